@@ -1,0 +1,39 @@
+#pragma once
+/// The configuration file "tallymon.cfg": six CR LF lines holding the eleven Config values,
+/// written whole by the dialog and read back by the item rules.
+
+#include <string>
+
+#include "shared/file_channels.h"
+#include "shared/text_output.h"
+
+namespace tally {
+
+inline constexpr const char* kConfigFileName = "tallymon.cfg";
+
+struct Config {
+  std::string bbs_name;
+  std::string users_dir;
+  std::string output_base;
+  std::string include_sysop;
+  std::string pause_at_end;
+  std::string border_color;
+  std::string header_color;
+  std::string name_color;
+  std::string text_color;
+  std::string info_color;
+  std::string background_color;
+  friend bool operator==(const Config&, const Config&) = default;
+};
+
+/// Writes "tallymon.cfg" in the current directory on channel 1, replacing an existing file.
+void write_config_file(Output& out, const Config& config);
+
+/// Opens "tallymon.cfg" as channel 1 for sequential input and reads the eleven items; the channel
+/// stays open for the caller to close.
+Config read_config_file(ChannelTable& files);
+
+/// The next item of sequential input channel `number` (62 when the read starts at the end).
+std::string read_text_item(ChannelTable& files, int number);
+
+}  // namespace tally

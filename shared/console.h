@@ -1,0 +1,46 @@
+#pragma once
+/// The console: the screen model plus whoever shows it (a terminal renderer, a plain transcript,
+/// or nobody in tests). Console output goes through here so that every change reaches the
+/// presenter.
+
+#include <cstdint>
+#include <string_view>
+
+#include "shared/screen.h"
+
+namespace tally {
+
+/// Shows the screen model somewhere.
+class ConsolePresenter {
+ public:
+  virtual ~ConsolePresenter() = default;
+  /// Brings the display up to date with `screen` (only what changed); sounds pending bells.
+  virtual void present(Screen& screen) = 0;
+  /// Called once at every end of the program: the last transcript rows are written, and the
+  /// terminal's own settings are restored, with the cursor below the last row written.
+  virtual void finish(Screen& screen) = 0;
+};
+
+struct Console {
+  Screen screen;
+  ConsolePresenter* presenter = nullptr;
+};
+
+/// Writes bytes at the cursor, each shown as its code page 437 glyph (control bytes included).
+void console_write(Console& console, std::string_view bytes);
+/// A console line end.
+void console_line_end(Console& console);
+/// Sounds the bell.
+void console_bell(Console& console);
+/// Clears the screen in the current colours; cursor to the top left.
+void console_clear(Console& console);
+/// Sets the foreground, 0 to 31.
+void console_set_foreground(Console& console, int foreground);
+/// The console's column: the cursor's column counted from 0 (80 on a full line).
+int console_column(const Console& console);
+/// Brings the presenter up to date.
+void console_present(Console& console);
+/// Ends the presentation (see ConsolePresenter::finish).
+void console_finish(Console& console);
+
+}  // namespace tally

@@ -1,0 +1,55 @@
+#pragma once
+/// Keys: what the line editor receives, decoded from terminal bytes by a pure decoder, and the
+/// sources that deliver them (a terminal in raw mode, or redirected standard input).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tally {
+
+struct Key {
+  enum class Kind {
+    byte,               // a character or control byte, 0 to 255, as typed (0x7F arrives as 0x08)
+    up, down, left, right, home, end, insert, del, page_up, page_down,
+    ctrl_left, ctrl_right, ctrl_home, ctrl_end, ctrl_page_up, ctrl_page_down,
+    shift_tab,
+    function,           // F1 to F12 unmodified; value is the number
+    modified_function,  // F1 to F12 with Shift, Ctrl or Alt; value is the number
+    alt_char,           // Alt with a character; value is the character
+    other,              // any other key that gives no character
+  };
+  Kind kind = Kind::byte;
+  int value = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+inline Key byte_key(int b) { return {Key::Kind::byte, b}; }
+
+/// Turns terminal bytes into keys: xterm, VT and Linux-console sequences, UTF-8 characters
+/// (given as their code page 437 byte), and a lone Esc, which only the timeout settles.
+class KeyDecoder {
+ public:
+  /// Takes one byte; returns the keys it completes.
+  std::vector<Key> feed(std::uint8_t byte);
+  /// No byte arrived within the wait: a pending lone Esc (or an unfinished sequence) is settled.
+  std::vector<Key> timeout();
+  /// True while a sequence has begun and is not yet complete.
+  bool pending() const { return !buffer_.empty(); }
+
+ private:
+  std::string buffer_;
+};
+
+/// Where keys come from.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  /// The next key; nullopt when the input has ended.
+  virtual std::optional<Key> next_key() = 0;
+  /// Drops every key already waiting.
+  virtual void discard_pending() = 0;
+};
+
+}  // namespace tally

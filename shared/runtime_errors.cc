@@ -1,0 +1,83 @@
+#include "shared/runtime_errors.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tally {
+namespace {
+
+struct MessageRow {
+  int number;
+  const char* text;
+};
+
+// Message 0x1000 + n of the message table, for every n that has a text of its own.
+constexpr MessageRow kMessages[] = {
+    {5, "Illegal function call"},
+    {6, "Overflow"},
+    {7, "Out of memory"},
+    {11, "Division by zero"},
+    {25, "Device fault"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {54, "Bad file mode"},
+    {55, "File already open"},
+    {57, "Device I/O error"},
+    {59, "Bad record length"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {63, "Bad record number"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+constexpr const char* kUnprintable = "Unprintable error";  // message 0x10FF
+
+}  // namespace
+
+ErrorLocation location_of(const char* file, unsigned line) {
+  const char* base = file;
+  for (const char* p = file; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') base = p + 1;
+  }
+  // FNV-1a folded to 16 bits: stable across builds, so a report names the same file every time.
+  std::uint32_t hash = 2166136261u;
+  for (const char* p = base; *p != '\0'; ++p) {
+    hash ^= static_cast<unsigned char>(*p);
+    hash *= 16777619u;
+  }
+  return {static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
+          static_cast<std::uint16_t>(line)};
+}
+
+std::string format_location(ErrorLocation where) {
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>(where.segment),
+                static_cast<unsigned>(where.offset));
+  return text;
+}
+
+std::string_view error_message(int number) {
+  for (const MessageRow& row : kMessages) {
+    if (row.number == number) return row.text;
+  }
+  return kUnprintable;
+}
+
+const char* RuntimeError::what() const noexcept {
+  return error_message(number_).data();
+}
+
+void raise_runtime_error(int number, const char* file, unsigned line) {
+  throw RuntimeError(number, location_of(file, line));
+}
+
+void raise_runtime_error_at(int number, ErrorLocation where) { throw RuntimeError(number, where); }
+
+}  // namespace tally

@@ -1,0 +1,1 @@
+// The run sequence of the statistics generator.
