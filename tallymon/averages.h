@@ -1,0 +1,60 @@
+#pragma once
+/// The averages the bulletins print, formed from the sums of one scan, and the two layout values
+/// the bulletins need (the title's tab column and the background code text).
+
+#include <string>
+#include <string_view>
+
+#include "tallymon/user_scan.h"
+
+namespace tally {
+
+/// Members in the order in which they are computed: the first average out of range is the one
+/// that stops the run.
+struct Averages {
+  float user_count = 0;
+  float avg_timebank_minutes = 0;  // whole numbers, 16-bit range, from here...
+  float avg_minutes_online = 0;
+  float avg_posts = 0;  // fractions are printed only through their three-character texts
+  float avg_logons = 0;
+  float avg_email_sent = 0;
+  float avg_feedback_sent = 0;
+  float avg_age = 0;
+  std::string majority_sex;  // "Male" or "Female"
+  float avg_downloads = 0;
+  float avg_uploads = 0;
+  float avg_download_kb = 0;
+  float avg_upload_kb = 0;  // ...to here
+  std::string background_text;
+  int title_column = 0;
+  std::string uploads_text;
+  std::string downloads_text;
+  std::string email_text;
+  std::string feedback_text;
+  std::string posts_text;
+};
+
+/// True only for exactly "y" or "Y".
+bool is_yes(std::string_view answer);
+
+/// The averages up to `avg_upload_kb` and `majority_sex`. `include_sysop` tells the first
+/// record the scan read. Raises 6 "Overflow" when no user was counted (zero divided by zero) and
+/// when a rounded average lies outside -32768 to 32767.
+Averages compute_averages(const Totals& totals, std::string_view include_sysop);
+
+/// "Male" for a strict majority of male users, else "Female" (a tie included).
+std::string majority_sex(float male_count, float female_count);
+
+/// The background colour code: the text form of `background_number` without its leading blank.
+std::string background_text(float background_number);
+
+/// The tab column of the title: 21 less half the name's length, rounded halves to even.
+int title_column(std::string_view bbs_name);
+
+/// The text form of `value` without leading blanks, cut (not rounded) to three characters.
+std::string three_character_text(float value);
+
+/// Fills `title_column` and the five three-character texts.
+void compute_layout_values(Averages& averages, std::string_view bbs_name);
+
+}  // namespace tally

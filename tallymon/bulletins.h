@@ -1,0 +1,23 @@
+#pragma once
+/// The two bulletins: the display-code bulletin (colour codes, screen clear, pause) and the plain
+/// one, both drawing the same 73-column box of code page 437 line-drawing characters. Each line
+/// is one or two output statements on file channel 1, placed by tabs to fixed columns.
+
+#include "shared/config_file.h"
+#include "shared/text_output.h"
+#include "tallymon/averages.h"
+
+namespace tally {
+
+/// The file channel both bulletins are written on.
+inline constexpr int kBulletinChannel = 1;
+
+/// Writes the display-code bulletin on channel 1, which must be open for sequential output.
+/// Raises the file layer's error when a write fails.
+void write_display_code_bulletin(Output& out, const Config& config, const Averages& averages);
+
+/// Writes the plain bulletin on channel 1, which must be open for sequential output. Raises the
+/// file layer's error when a write fails.
+void write_plain_bulletin(Output& out, const Config& config, const Averages& averages);
+
+}  // namespace tally

@@ -1,0 +1,23 @@
+#pragma once
+/// The run of the statistics generator from start to end: banner, configuration, user file scan,
+/// averages, both bulletins, each stage reported on the console in its own colour.
+
+#include <string>
+
+#include "shared/config_file.h"
+#include "shared/program_end.h"
+
+namespace tally {
+
+/// A colour text of one character gets a leading "0" ("7" becomes "07"); any other length,
+/// the empty text included, stays as it is.
+std::string two_digit_color(const std::string& color);
+
+/// The numeric value of `background_color` plus 16, as a 32-bit float ("" and "abc" give 16).
+float background_number(const std::string& background_color);
+
+/// The whole run; `current_date_text` is the day of the run as "MM-DD-YYYY". Ends through
+/// end_program after the last console line, or through the error end of the first failure.
+[[noreturn]] void run_tallymon(Runtime& rt, const std::string& current_date_text);
+
+}  // namespace tally

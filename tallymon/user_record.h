@@ -1,0 +1,55 @@
+#pragma once
+/// One record of the BBS user file USERS.DAT: 1567 bytes, of which the scan reads the name, the
+/// birth date, the sex and ten counters. Integers are little-endian two's complement.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tally {
+
+inline constexpr int kUserRecordLength = 1567;
+
+/// Where each field the scan reads lies in the record, and its size in bytes.
+namespace user_field {
+inline constexpr std::size_t user_name = 0;  // length byte + 36
+inline constexpr std::size_t user_name_size = 37;
+inline constexpr std::size_t birth_date = 108;  // length byte + 8
+inline constexpr std::size_t birth_date_size = 9;
+inline constexpr std::size_t sex = 404;
+inline constexpr std::size_t minutes_online = 405;  // 32-bit
+inline constexpr std::size_t upload_kb = 409;       // 32-bit
+inline constexpr std::size_t download_kb = 413;     // 32-bit
+inline constexpr std::size_t uploads = 423;         // 16-bit from here on
+inline constexpr std::size_t downloads = 425;
+inline constexpr std::size_t logons = 427;
+inline constexpr std::size_t posts = 429;
+inline constexpr std::size_t email_sent = 431;
+inline constexpr std::size_t feedback_sent = 433;
+inline constexpr std::size_t timebank_minutes = 435;
+}  // namespace user_field
+
+struct UserRecord {
+  std::string user_name;   // at most 36 bytes, code page 437, untrimmed
+  std::string birth_date;  // at most 8 bytes: month first, two-digit year last
+  std::uint8_t sex = 0;    // 'M' or 'F' on a well-kept board; any byte here
+  std::int32_t minutes_online = 0;
+  std::int32_t upload_kb = 0;
+  std::int32_t download_kb = 0;
+  std::int16_t uploads = 0;
+  std::int16_t downloads = 0;
+  std::int16_t logons = 0;
+  std::int16_t posts = 0;
+  std::int16_t email_sent = 0;
+  std::int16_t feedback_sent = 0;
+  std::int16_t timebank_minutes = 0;
+};
+
+/// The text of a length-prefixed field of `size` bytes: the count in its first byte, cut at the
+/// `size - 1` bytes that follow. Cannot fail.
+std::string decode_length_prefixed(const std::uint8_t* field, std::size_t size);
+
+/// Decodes the fields the scan reads from the kUserRecordLength bytes at `record`. Cannot fail.
+UserRecord decode_user_record(const std::uint8_t* record);
+
+}  // namespace tally

@@ -1,0 +1,70 @@
+#include "tallymon/user_scan.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "shared/numbers.h"
+#include "tallymon/user_record.h"
+
+namespace tally {
+namespace {
+
+// One addition into a running sum: formed at extended precision, stored back as a 32-bit float,
+// so a sum past 16,777,216 loses its lowest digits exactly as a 32-bit store does.
+void add_into(float& sum, Working value) {
+  sum = store(add(sum, value));
+}
+
+}  // namespace
+
+CurrentDate read_current_date(std::string_view current_date_text) {
+  CurrentDate today;
+  today.current_month = store(parse_number(left_text(current_date_text, 2)));
+  today.current_year = store(parse_number(right_text(current_date_text, 2)));
+  return today;
+}
+
+float user_age(const CurrentDate& today, std::string_view birth_date) {
+  const float birth_month = store(parse_number(left_text(birth_date, 2)));
+  const float birth_year = store(parse_number(right_text(birth_date, 2)));
+  float age = store(static_cast<Working>(today.current_year) - birth_year);
+  if (today.current_month < birth_month) age = store(static_cast<Working>(age) - 1);
+  // Both years lack their century. Taken modulo 100 (rounding towards minus infinity), a user
+  // born in 85 is 41 in 26 instead of -59: the window assumes nobody is 100 or older.
+  const Working whole_centuries = std::floor(static_cast<Working>(age) / 100);
+  return store(static_cast<Working>(age) - 100 * whole_centuries);
+}
+
+Totals scan_user_file(ChannelTable& files, int number, float start_record,
+                      const CurrentDate& today) {
+  Totals totals;
+  totals.next_record = start_record;
+  // The one record held in memory; each read fills it whole (zero bytes past the end of the
+  // file, so the end needs no test of its own: a missing record has an empty name).
+  std::array<std::uint8_t, kUserRecordLength> area{};
+  for (;;) {
+    read_record(files, number, round_to_int32(totals.next_record), area.data(), area.size());
+    const UserRecord user = decode_user_record(area.data());
+    if (user.user_name.empty()) break;
+
+    if (user.sex == 'M') add_into(totals.male_count, 1);
+    if (user.sex == 'F') add_into(totals.female_count, 1);
+    add_into(totals.upload_kb_sum, user.upload_kb);
+    add_into(totals.download_kb_sum, user.download_kb);
+    add_into(totals.uploads_sum, user.uploads);
+    add_into(totals.downloads_sum, user.downloads);
+    add_into(totals.timebank_minutes_sum, user.timebank_minutes);
+    add_into(totals.minutes_online_sum, user.minutes_online);
+    add_into(totals.posts_sum, user.posts);
+    add_into(totals.logons_sum, user.logons);
+    add_into(totals.email_sent_sum, user.email_sent);
+    add_into(totals.feedback_sent_sum, user.feedback_sent);
+    add_into(totals.age_sum, user_age(today, user.birth_date));
+
+    add_into(totals.next_record, 1);
+  }
+  return totals;
+}
+
+}  // namespace tally
