@@ -1,0 +1,246 @@
+#include "shared/config_file.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shared/console.h"
+#include "shared/file_channels.h"
+#include "shared/file_system.h"
+#include "shared/runtime_errors.h"
+#include "shared/text_output.h"
+#include "support/temp_dir.h"
+
+namespace tally {
+namespace {
+
+using testing::read_file;
+using testing::ScopedCurrentDir;
+using testing::TempDir;
+using testing::write_file;
+using namespace std::string_literals;
+
+// The example configuration and its file, line by line.
+const Config kExample{"My BBS", "C:\\BBS", "C:\\BBS\\TXT\\AVERAGE", "y", "n", "4", "14", "15", "7",
+                      "11",     "1"};
+const std::string kExampleLines[] = {"My BBS", "C:\\BBS", "C:\\BBS\\TXT\\AVERAGE",
+                                     "y",      "n",       "4, 14, 15, 7, 11, 1"};
+
+// The example's lines joined by `line_end`, with `line_end` after the last one too.
+std::string example_file(const std::string& line_end) {
+  std::string bytes;
+  for (const std::string& line : kExampleLines) bytes += line + line_end;
+  return bytes;
+}
+
+// The error number `body` raises, 0 when it raises none.
+int error_of(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+// "tallymon.cfg" lives in the current directory, so every test runs inside its own temporary
+// directory.
+class ConfigFile : public ::testing::Test {
+ protected:
+  ~ConfigFile() override {
+    try {
+      close_all_channels(files);
+    } catch (const RuntimeError&) {
+    }
+  }
+
+  std::string path() const { return dir.file(kConfigFileName); }
+
+  TempDir dir;
+  ScopedCurrentDir in_dir{dir.path()};
+  ChannelTable files{posix_file_system()};
+  Console console;
+  Output out{console, files};
+};
+
+TEST_F(ConfigFile, ExampleWrittenByteForByteAndReadBack) {
+  write_config_file(out, kExample);
+  const std::string bytes = read_file(path());
+  EXPECT_EQ(bytes, example_file("\r\n"));
+  // Eleven value lengths (6 + 6 + 18 + 1 + 1 + 9) plus six CR LF pairs and five separators.
+  EXPECT_EQ(bytes.size(), 41u + 22u);
+  EXPECT_FALSE(any_channel_open(files));
+
+  EXPECT_EQ(read_config_file(files), kExample);
+}
+
+TEST_F(ConfigFile, WriterPutsValuesVerbatim) {
+  struct Row {
+    const char* what;
+    Config config;
+    std::string bytes;
+  };
+  const std::string long_a(300, 'A');
+  const std::string long_b(300, 'B');
+  const Row rows[] = {
+      {"all values empty", Config{}, "\r\n\r\n\r\n\r\n\r\n, , , , , \r\n"},
+      {"empty answers and first, middle and last colour values empty",
+       Config{"A", "", "C", "y", "", "", "14", "", "7", "11", ""},
+       "A\r\n\r\nC\r\ny\r\n\r\n, 14, , 7, 11, \r\n"},
+      {"blanks, tabs, quotes, commas and high bytes are not touched",
+       Config{" \"Joe\", Sue\t", "C:\\BBS\\", "\xB3\xC4\x80\xFF", "Y", "yes", "1,2", " ", "\t",
+              "\"", "0", "8"},
+       " \"Joe\", Sue\t\r\nC:\\BBS\\\r\n\xB3\xC4\x80\xFF\r\nY\r\nyes\r\n1,2,  , \t, \", 0, 8\r\n"},
+      {"lines longer than the 512-byte buffer stay whole",
+       Config{long_a, long_b, "C", "y", "n", "4", "14", "15", "7", "11", "1"},
+       long_a + "\r\n" + long_b + "\r\nC\r\ny\r\nn\r\n4, 14, 15, 7, 11, 1\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_config_file(out, row.config);
+    EXPECT_EQ(read_file(path()), row.bytes);
+  }
+}
+
+TEST_F(ConfigFile, WriterReplacesTheOldFileWhole) {
+  write_file(path(), std::string(1000, 'x'));
+  write_config_file(out, kExample);
+  EXPECT_EQ(read_file(path()), example_file("\r\n"));
+}
+
+TEST_F(ConfigFile, ReaderSplitsItemsByTheItemRules) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    Config expected;  // when error is 0
+    int error;
+  };
+  const std::string colours = "4, 14, 15, 7, 11, 1\r\n";
+  const Row rows[] = {
+      {"CR-only line ends", example_file("\r"), kExample, 0},
+      {"no line end after the last line",
+       example_file("\r\n").substr(0, example_file("\r\n").size() - 2), kExample, 0},
+      {"extra items and lines are never read",
+       "My BBS\r\nC:\\BBS\r\nC:\\BBS\\TXT\\AVERAGE\r\ny\r\nn\r\n4, 14, 15, 7, 11, 1, 9, 9\r\n"
+       "more\r\nlines\r\n",
+       kExample, 0},
+      {"comma in line 1 shifts every later field",
+       "Joe, Sue and Friends BBS\r\nC:\\BBS\r\nC:\\BBS\\TXT\\AVERAGE\r\ny\r\nn\r\n" + colours,
+       Config{"Joe", "Sue and Friends BBS", "C:\\BBS", "C:\\BBS\\TXT\\AVERAGE", "y", "n", "4", "14",
+              "15", "7", "11"},
+       0},
+      {"comma in line 3 shifts from that field on",
+       "My BBS\r\nC:\\BBS\r\nC:\\BBS,TXT\r\ny\r\nn\r\n" + colours,
+       Config{"My BBS", "C:\\BBS", "C:\\BBS", "TXT", "y", "n", "4", "14", "15", "7", "11"}, 0},
+      {"comma in a colour value shifts the colours after it",
+       "My BBS\r\nC:\\BBS\r\nC:\\BBS\\TXT\\AVERAGE\r\ny\r\nn\r\n4, 1,4, 15, 7, 11, 1\r\n",
+       Config{"My BBS", "C:\\BBS", "C:\\BBS\\TXT\\AVERAGE", "y", "n", "4", "1", "4", "15", "7",
+              "11"},
+       0},
+      {"all values empty", "\r\n\r\n\r\n\r\n\r\n, , , , , \r\n", Config{}, 0},
+      {"empty answers and empty first, middle and last colour values",
+       "A\r\n\r\nC\r\n   \r\n\t\r\n, 14, , 7, 11, \r\n",
+       Config{"A", "", "C", "", "", "", "14", "", "7", "11", ""}, 0},
+      {"empty last colour value without a line end: the read finds only a blank",
+       "A\r\nB\r\nC\r\ny\r\nn\r\n4, 14, 15, 7, 11, ", Config{}, 62},
+      {"leading blanks and tabs and trailing blanks go, trailing tabs and inner blanks stay",
+       "  \t My BBS \t  \r\nC:\\BBS  \r\n\tC:\\BBS\\TXT\\AVERAGE\r\n y \r\nn\t\r\n"
+       "\t4 ,\t14\t,   15  , 7, 11, 1  \r\n",
+       Config{"My BBS \t", "C:\\BBS", "C:\\BBS\\TXT\\AVERAGE", "y", "n\t", "4", "14\t", "15", "7",
+              "11", "1"},
+       0},
+      {"quoted values keep commas and blanks; blanks after the closing quote go",
+       "\"Joe, Sue\"\r\n\" C:\\BBS \"  \r\nC:\\BBS\\TXT\\AVERAGE\r\ny\r\nn\r\n"
+       "\"4\"  , 14, 15, 7, 11, \"1\"\r\n",
+       Config{"Joe, Sue", " C:\\BBS ", "C:\\BBS\\TXT\\AVERAGE", "y", "n", "4", "14", "15", "7",
+              "11", "1"},
+       0},
+      {"text after a closing quote becomes the next item",
+       "\"Joe\" and Sue\r\nC:\\BBS\r\nC:\\BBS\\TXT\\AVERAGE\r\ny\r\nn\r\n" + colours,
+       Config{"Joe", "and Sue", "C:\\BBS", "C:\\BBS\\TXT\\AVERAGE", "y", "n", "4", "14", "15", "7",
+              "11"},
+       0},
+      {"a quote inside a value is an ordinary character; NUL bytes are dropped",
+       "My \"Best\" BBS\r\nC:\\\0BBS\r\n\"C:\\BBS\\\0TXT\\AVERAGE\"\r\ny\r\nn\r\n"s + colours,
+       Config{"My \"Best\" BBS", "C:\\BBS", "C:\\BBS\\TXT\\AVERAGE", "y", "n", "4", "14", "15", "7",
+              "11", "1"},
+       0},
+      {"no closing quote: the item runs on to the next quote in the file",
+       "\"My BBS\r\nC:\\BBS\r\n\"C:\\BBS\\TXT\\AVERAGE\"\r\ny\r\nn\r\n" + colours + "extra\r\n",
+       Config{"My BBS\r\nC:\\BBS\r\n", "C:\\BBS\\TXT\\AVERAGE\"", "y", "n", "4", "14", "15", "7",
+              "11", "1", "extra"},
+       0},
+      {"no closing quote and no other quote: the rest of the file is one item",
+       "\"My BBS\r\n" + example_file("\r\n").substr(8), Config{}, 62},
+      {"Ctrl-Z inside the first value ends the text",
+       "My\x1A BBS\r\nC:\\BBS\r\nC:\\BBS\\TXT\\AVERAGE\r\ny\r\nn\r\n" + colours, Config{}, 62},
+      {"Ctrl-Z inside the last value cuts only that value",
+       "My BBS\r\nC:\\BBS\r\nC:\\BBS\\TXT\\AVERAGE\r\ny\r\nn\r\n4, 14, 15, 7, 11, 1\x1A"
+       "5\r\n",
+       kExample, 0},
+      {"LF-only line ends give six items", example_file("\n"), Config{}, 62},
+      {"an empty file", "", Config{}, 62},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(path(), row.bytes);
+    Config read;
+    EXPECT_EQ(error_of([&] { read = read_config_file(files); }), row.error);
+    if (row.error == 0) {
+      EXPECT_EQ(read, row.expected);
+    }
+    close_all_channels(files);
+  }
+}
+
+TEST_F(ConfigFile, ReaderLeavesChannelOneOpenForTheCaller) {
+  write_file(path(), example_file("\r\n"));
+  read_config_file(files);
+  const FileChannel* channel = find_channel(files, 1);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(channel->mode, ChannelMode::sequential_input);
+}
+
+TEST_F(ConfigFile, MissingFileIsFileNotFound) {
+  EXPECT_EQ(error_of([&] { read_config_file(files); }), 53);
+  EXPECT_EQ(find_channel(files, 1), nullptr);
+}
+
+// The character rules of one item, seen through the items a file yields before the read that
+// starts at the end of its text.
+TEST_F(ConfigFile, ItemsOfAFileUpToTheEnd) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> items;
+  };
+  const Row rows[] = {
+      {"LF-only lines join up to the first comma",
+       example_file("\n"),
+       {"My BBSC:\\BBSC:\\BBS\\TXT\\AVERAGEyn4", "14", "15", "7", "11", "1"}},
+      {"one CR right after LFs is dropped with them", "A\n\n\rB\r\nC", {"AB", "C"}},
+      {"an LF after a line end does not end the next item", "A\r\n\nB\r\n", {"A", "B"}},
+      {"two CRs: an empty item between them", "A\r\rB", {"A", "", "B"}},
+      {"a comma at the end gives no empty item", "A,", {"A"}},
+      {"blanks at the end give no item", "A,   ", {"A"}},
+      {"a quoted item without its closing quote ends at the end", "\"A,\r\nB", {"A,\r\nB"}},
+      {"blanks after a closing quote at the end", "\"A\"   ", {"A"}},
+      {"text right after a closing quote", "\"A\"B,C", {"A", "B", "C"}},
+      {"after a tab a quote still marks the value", "\t\"A\" B,C", {"A", "C"}},
+      {"a quote after the first character is ordinary", "A\"B\" ,C", {"A\"B\"", "C"}},
+      {"Ctrl-Z ends a quoted item and the text", "\"A\x1A\"B,C", {"A"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(path(), row.bytes);
+    open_file_channel(files, kConfigFileName, 3, kNoRecordLength, ChannelMode::sequential_input);
+    for (const std::string& item : row.items) EXPECT_EQ(read_text_item(files, 3), item);
+    EXPECT_EQ(error_of([&] { read_text_item(files, 3); }), 62);
+    close_file_channels(files, {3});
+  }
+}
+
+}  // namespace
+}  // namespace tally
