@@ -1,0 +1,18 @@
+#pragma once
+/// The line entry of the dialog: a prompt, then one line typed and edited by the operator with
+/// the keys of the line editor, echoed on the console as it changes.
+
+#include <string>
+#include <string_view>
+
+#include "shared/program_end.h"
+
+namespace tally {
+
+/// Writes `prompt` at the cursor, reads keys from rt.keys and shows every change of the line
+/// after the prompt (wrapping at the right edge, scrolling at the bottom), and on Enter writes a
+/// line end from where the cursor stands and returns the whole text. Ctrl-C takes the break end
+/// with the cursor at the end of the text; input that ends raises 62 "Input past end of file".
+std::string read_keyboard_line(Runtime& rt, std::string_view prompt);
+
+}  // namespace tally
