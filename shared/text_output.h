@@ -2,6 +2,7 @@
 /// Output statements: runs of items written to one text channel, the console or a file open for
 /// sequential output, with the column rules for tabs, print zones and the console's fit rule.
 
+#include <cstdint>
 #include <string_view>
 
 #include "shared/console.h"
@@ -19,6 +20,19 @@ struct Output {
   ChannelTable* files;
   int selected = 0;  // 0: the console; otherwise the file channel of the current statement
 };
+
+enum class ChannelKind { console, file };
+
+/// The channel a statement writes to, as the column rules see it.
+struct TextChannel {
+  ChannelKind kind = ChannelKind::console;
+  int number = 0;           // the file channel number; 0 for the console
+  std::uint8_t column = 0;  // where the next character goes; the console's is 80 on a full line
+  std::uint8_t width = 80;  // 80 for the console, 255 (no limit) for a file
+};
+
+/// The channel the current statement writes to (52 when its file is no longer open).
+TextChannel current_channel(Output& out);
 
 /// The rest of this statement goes to file channel `number` (52 when not open, 54 when not open
 /// for sequential output).
