@@ -35,9 +35,9 @@ struct FileChannel {
   bool truncate_pending = false;
   std::uint8_t column = 0;  // print column of the text output rules
   std::uint8_t width = 255;
-  std::string full_path;    // resolved, upper-cased: tells whether a file is open twice
-  std::string open_path;    // the path the file system was asked for (the target)
-  std::string temp_path;    // sequential output: the temporary file written in its place
+  std::string full_path;  // resolved, upper-cased: tells whether a file is open twice
+  std::string open_path;  // the path the file system was asked for (the target)
+  std::string temp_path;  // sequential output: the temporary file written in its place
 };
 
 /// The channel table of one program run. Index 0 is never used.
@@ -87,8 +87,18 @@ void close_all_channels(ChannelTable& table);
 /// True when any channel is open.
 bool any_channel_open(const ChannelTable& table);
 
-/// Maps an errno of an opening (in `mode`) or of a read, write, sync or close (`during_open`
-/// false) to the run-time error number of the failure tables.
+/// What a channel was doing when the file system failed.
+enum class FileStep {
+  opening,  // finding, opening or creating the file
+  reading,  // a read of bytes or of a record
+  writing,  // a write, the sync, close or rename that commits written bytes
+};
+
+/// Maps the errno of a failed file-system call (positive, e.g. ENOENT) in `step` of a channel of
+/// `mode` to the run-time error number of the failure tables. The one table of the program.
+int error_for_errno(int errno_value, ChannelMode mode, FileStep step);
+
+/// The same for an opening (`during_open`) or a read (otherwise).
 int error_for_errno(int errno_value, ChannelMode mode, bool during_open);
 
 }  // namespace tally

@@ -23,7 +23,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// Opens an existing file (no creation, no truncation); returns a handle.
+  /// Opens an existing file (no creation, no truncation); returns a handle. A directory is not
+  /// a file: opening one gives -EISDIR in every access.
   virtual int open_existing(const std::string& path, FileAccess access) = 0;
   /// Creates a file that must not exist yet (exclusive create) with `permissions` less the
   /// process's umask; returns a handle.
@@ -32,12 +33,14 @@ class FileSystem {
   virtual long read(int handle, void* data, std::size_t size) = 0;
   /// Reads up to `size` bytes at byte `offset` without moving the position; returns the count.
   virtual long read_at(int handle, void* data, std::size_t size, std::int64_t offset) = 0;
-  /// Writes `size` bytes in one request; returns the count stored, which may be short.
+  /// Writes `size` bytes in one request; returns the count stored, which is short only when the
+  /// file system stopped storing (a full disk), or the errno when nothing was stored.
   virtual long write(int handle, const void* data, std::size_t size) = 0;
   /// Sets the permission bits of an open file exactly.
   virtual int set_permissions(int handle, unsigned permissions) = 0;
   /// Makes the file's data durable.
   virtual int sync(int handle) = 0;
+  /// Releases the handle whatever the result; a failure reports a write that did not complete.
   virtual int close(int handle) = 0;
   /// Replaces `to` by `from` atomically.
   virtual int rename(const std::string& from, const std::string& to) = 0;

@@ -3,6 +3,7 @@
 /// to put bytes into files and read them back.
 
 #include <string>
+#include <vector>
 
 namespace tally::testing {
 
@@ -34,5 +35,11 @@ void write_file(const std::string& path, const std::string& bytes);
 /// The whole file; "<missing>" when it cannot be opened.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+/// Creates directory `path` (its parent must exist).
+void make_directory(const std::string& path);
+/// The names in directory `path` (hidden ones included), sorted.
+std::vector<std::string> list_names(const std::string& path);
+/// The permission bits (0777) of `path`.
+unsigned file_mode(const std::string& path);
 
 }  // namespace tally::testing

@@ -1,0 +1,202 @@
+#include "shared/file_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "shared/runtime_errors.h"
+
+namespace tally {
+namespace {
+
+char upper_ascii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_separator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// Bytes a name may not hold: control bytes, DEL and everything above, the double quote, the
+// characters the old command line used as punctuation, and the wildcards (a pattern names no
+// single file, so opening one is refused the same way).
+bool is_refused(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte < 0x20 || byte >= 0x7F) return true;
+  constexpr std::string_view kRefused = "\"+,:;<=>[]|*?";
+  return kRefused.find(c) != std::string_view::npos;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+// Splits on both separators; an empty component (two separators in a row) stays.
+std::vector<std::string> split_components(std::string_view text) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (is_separator(c)) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+std::string join(const std::string& built, const std::string& component) {
+  return built + "/" + component;
+}
+
+// The entry of `dir` that equals `name` without regard to case; the first in byte order when
+// several do, so the same name always finds the same file. An unreadable directory has none.
+bool find_ignoring_case(FileSystem& fs, const std::string& dir, const std::string& name,
+                        std::string& found) {
+  std::vector<std::string> names;
+  if (fs.list_directory(dir, names) < 0) return false;
+  std::sort(names.begin(), names.end());
+  for (const std::string& entry : names) {
+    if (equal_ignoring_case(entry, name)) {
+      found = entry;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool is_device_name(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') return false;
+  static constexpr std::array<std::string_view, 9> kDevices = {
+      "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+  return std::any_of(kDevices.begin(), kDevices.end(), [&](std::string_view device) {
+    return equal_ignoring_case(device, name.substr(0, 4));
+  });
+}
+
+ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir) {
+  for (char c : name) {
+    if (is_refused(c)) raise_runtime_error(error::bad_file_name);
+  }
+  std::vector<std::string> path;
+  std::string_view rest = name;
+  if (!rest.empty() && is_separator(rest.front())) {
+    rest.remove_prefix(1);
+  } else {
+    // The current directory comes from the system in canonical form: no empty, "." or ".."
+    // components to apply.
+    for (std::string& part : split_components(current_dir)) {
+      if (!part.empty()) path.push_back(std::move(part));
+    }
+  }
+  for (std::string& part : split_components(rest)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (path.empty()) raise_runtime_error(error::bad_file_name);
+      path.pop_back();
+      continue;
+    }
+    path.push_back(std::move(part));
+  }
+
+  ResolvedName resolved;
+  resolved.path = "/";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i > 0) resolved.path += '/';
+    resolved.path += path[i];
+  }
+  if (resolved.path.size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+  resolved.key = resolved.path;
+  std::transform(resolved.key.begin(), resolved.key.end(), resolved.key.begin(), upper_ascii);
+  return resolved;
+}
+
+int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out) {
+  const std::vector<std::string> parts = split_components(std::string_view(resolved).substr(1));
+  std::string built;  // the located path so far; empty for the root
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const bool last = i + 1 == parts.size();
+    const std::string dir = built.empty() ? "/" : built;
+    if (part.empty()) {
+      // An empty component keeps its doubled separator; the path still names the same place.
+      built += '/';
+      if (last) {
+        FileStatus st;
+        const int r = fs.status(built, st);
+        if (r < 0) return r;
+        out = {built, true};
+      }
+      continue;
+    }
+    std::string candidate = join(built, part);
+    FileStatus st;
+    int r = fs.status(candidate, st);
+    if (last) {
+      if (r == 0) {
+        out = {candidate, true};
+        return 0;
+      }
+      if (r != -ENOENT) return r;
+      std::string target;
+      std::string found;
+      if (fs.read_link(candidate, target) == 0) {
+        out = {candidate, true};  // a link to nowhere: writing goes where it points
+      } else if (find_ignoring_case(fs, dir, part, found)) {
+        out = {join(built, found), true};
+      } else {
+        out = {candidate, false};  // a new file, spelled as the name gives it
+      }
+      return 0;
+    }
+    if (r == -ENOENT) {
+      std::string found;
+      if (!find_ignoring_case(fs, dir, part, found)) return -ENOENT;
+      candidate = join(built, found);
+      r = fs.status(candidate, st);
+    }
+    if (r < 0) return r;
+    if (!st.is_directory) return -ENOTDIR;
+    built = std::move(candidate);
+  }
+  return 0;
+}
+
+int follow_links(FileSystem& fs, const std::string& path, std::string& out) {
+  constexpr int kMaxLinks = 40;
+  std::string current = path;
+  for (int links = 0;; ++links) {
+    std::string target;
+    const int r = fs.read_link(current, target);
+    if (r == -EINVAL || r == -ENOENT) break;  // not a link, or nothing there yet
+    if (r < 0) return r;
+    if (links == kMaxLinks) return -ELOOP;
+    if (!target.empty() && target.front() == '/') {
+      current = target;
+    } else {
+      const std::string dir = directory_of(current);
+      current = dir == "/" ? "/" + target : dir + "/" + target;
+    }
+  }
+  out = current;
+  return 0;
+}
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string last_component(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace tally

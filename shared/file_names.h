@@ -1,0 +1,53 @@
+#pragma once
+/// File names: how a name given to open_file_channel becomes the path the file system is asked
+/// for. Both "\" and "/" separate components, relative names start at the current directory,
+/// "." and ".." are applied to the text, and existing components are found without regard to
+/// ASCII case, so a user file stored as USERS.DAT is found under the name users.dat.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "shared/file_system.h"
+
+namespace tally {
+
+/// The longest full path a name may resolve to.
+inline constexpr std::size_t kMaxFullPath = 129;
+
+/// True for a device name: five characters or more, the fifth ":", the first four one of KYBD,
+/// SCRN, CONS, COM1, COM2, LPT1, LPT2, LPT3, PIPE without regard to case.
+bool is_device_name(std::string_view name);
+
+/// A name resolved to its full path.
+struct ResolvedName {
+  std::string path;  // absolute, "/" between components, spelled as the name gives it
+  std::string key;   // path upper-cased: the same file open twice has the same key
+};
+
+/// Resolves a non-empty `name` against the absolute directory `current_dir` (used only for a
+/// name that does not begin with a separator). Raises 64 for a refused byte or character, a
+/// wildcard, ".." above the root, or a full path longer than kMaxFullPath.
+ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir);
+
+/// Where a resolved path leads on disk.
+struct LocatedFile {
+  std::string path;     // each existing component as it is stored; a missing last one as given
+  bool exists = false;  // the last component exists (a symbolic link counts, even a broken one)
+};
+
+/// Matches each component of `resolved` (from resolve_file_name) exactly when that name exists,
+/// else with the first entry of its directory (in byte order) equal without regard to ASCII
+/// case. Returns 0, or -errno: -ENOENT or -ENOTDIR when a directory of the path does not exist,
+/// or the failure of asking about a component.
+int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out);
+
+/// Follows `path` through symbolic links to the name they finally point at (which may not
+/// exist). Returns 0, or -ELOOP after 40 links, or the failure of reading a link.
+int follow_links(FileSystem& fs, const std::string& path, std::string& out);
+
+/// The directory part of `path` ("/" for a file in the root) and the last component.
+std::string directory_of(const std::string& path);
+std::string last_component(const std::string& path);
+
+}  // namespace tally

@@ -1,0 +1,461 @@
+#include "shared/file_channels.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shared/runtime_errors.h"
+#include "support/temp_dir.h"
+
+namespace tally {
+namespace {
+
+using testing::file_mode;
+using testing::list_names;
+using testing::make_directory;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr std::size_t kUserRecord = 1567;
+
+// The error number `action` raises; 0 when it raises none.
+int error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+std::string pattern_bytes(std::size_t size, int salt = 0) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i + salt) % 26);
+  return bytes;
+}
+
+class FileChannels : public ::testing::Test {
+ protected:
+  std::string read_all(int number) {
+    std::string text;
+    for (int c = read_channel_byte(files, number); c != kEndOfFile;
+         c = read_channel_byte(files, number))
+      text += static_cast<char>(c);
+    return text;
+  }
+  void write_all(int number, const std::string& bytes) {
+    for (char c : bytes) write_channel_byte(files, number, static_cast<std::uint8_t>(c));
+  }
+  std::string read_one_record(int number, std::int32_t record) {
+    std::string area(kUserRecord, '\xEE');
+    read_record(files, number, record, reinterpret_cast<std::uint8_t*>(area.data()), area.size());
+    return area;
+  }
+
+  TempDir dir;
+  testing::ScopedCurrentDir cwd{dir.path()};
+  ChannelTable files{posix_file_system()};
+};
+
+TEST_F(FileChannels, SequentialInputDeliversTheTextUpToCtrlZ) {
+  struct Row {
+    const char* what;
+    std::string content;
+    std::string text;
+  };
+  const std::string long_text = pattern_bytes(1300);
+  const std::vector<Row> rows = {
+      {"empty file", "", ""},
+      {"plain text", "BBS\r\nC:\\BBS\r\n", "BBS\r\nC:\\BBS\r\n"},
+      {"ctrl-z ends the text",
+       std::string("AB\x1A"
+                   "CD",
+                   5),
+       "AB"},
+      {"ctrl-z first",
+       std::string("\x1A"
+                   "AB",
+                   3),
+       ""},
+      {"more than two buffers", long_text, long_text},
+      {"ctrl-z in the second buffer", pattern_bytes(600) + "\x1A" + "tail", pattern_bytes(600)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(dir.file("in.txt"), row.content);
+    open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
+    EXPECT_EQ(read_all(1), row.text);
+    // Once at the end, every later read is at the end too.
+    EXPECT_EQ(read_channel_byte(files, 1), kEndOfFile);
+    close_file_channels(files, {1});
+  }
+}
+
+TEST_F(FileChannels, UnreadDeliversTheSameByteAgain) {
+  const std::string content = pattern_bytes(520);
+  write_file(dir.file("in.txt"), content);
+  open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
+  EXPECT_EQ(read_channel_byte(files, 1), 'a');
+  unread_channel_byte(files, 1);
+  EXPECT_EQ(read_channel_byte(files, 1), 'a');
+  for (int i = 1; i < 512; ++i) read_channel_byte(files, 1);
+  // The last byte of the first buffer, and the first of the second.
+  EXPECT_EQ(read_channel_byte(files, 1), content[512]);
+  unread_channel_byte(files, 1);
+  EXPECT_EQ(read_channel_byte(files, 1), content[512]);
+  EXPECT_EQ(read_all(1), content.substr(513));
+}
+
+TEST_F(FileChannels, SequentialOutputReplacesTheFileWhole) {
+  struct Row {
+    const char* what;
+    const char* before;  // nullptr: no file yet
+    std::string written;
+  };
+  const std::vector<Row> rows = {
+      {"new file", nullptr, "%CL\r\n|09Hello\r\n"},
+      {"nothing written over 1000 bytes", "", ""},
+      {"10 bytes over 1000", "", "0123456789"},
+      {"exactly one buffer", "", pattern_bytes(512)},
+      {"one byte more than a buffer", "", pattern_bytes(513)},
+      {"several buffers", "", pattern_bytes(1600, 3)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string target = dir.file("out.ans");
+    ::unlink(target.c_str());
+    if (row.before != nullptr) write_file(target, pattern_bytes(1000, 7));
+    open_file_channel(files, "out.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+    write_all(1, row.written);
+    close_file_channels(files, {1});
+    EXPECT_EQ(read_file(target), row.written);
+    EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"out.ans"});
+  }
+}
+
+TEST_F(FileChannels, OldContentsStayUntilTheClose) {
+  const std::string target = dir.file("out.asc");
+  write_file(target, "old bulletin");
+  open_file_channel(files, "out.asc", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_all(1, pattern_bytes(1500));  // two buffers have been written out
+  EXPECT_EQ(read_file(target), "old bulletin");
+  close_all_channels(files);
+  EXPECT_EQ(read_file(target), pattern_bytes(1500));
+}
+
+TEST_F(FileChannels, ReplacedFileKeepsItsPermissionBits) {
+  const std::string target = dir.file("out.ans");
+  write_file(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  open_file_channel(files, "out.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_all(1, "new");
+  close_all_channels(files);
+  EXPECT_EQ(file_mode(target), 0640u);
+
+  const mode_t mask = ::umask(022);
+  open_file_channel(files, "fresh.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  close_all_channels(files);
+  ::umask(mask);
+  EXPECT_EQ(file_mode(dir.file("fresh.ans")), 0644u);
+}
+
+TEST_F(FileChannels, SymbolicLinkTargetIsReplacedWhereItPoints) {
+  make_directory(dir.file("real"));
+  write_file(dir.file("real/bull.ans"), "old");
+  ASSERT_EQ(::symlink("real/bull.ans", dir.file("link.ans").c_str()), 0);
+  open_file_channel(files, "link.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_all(1, "new");
+  close_all_channels(files);
+  EXPECT_EQ(read_file(dir.file("real/bull.ans")), "new");
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.file("link.ans").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(list_names(dir.file("real")), std::vector<std::string>{"bull.ans"});
+}
+
+TEST_F(FileChannels, DeviceTargetIsWrittenInPlace) {
+  open_file_channel(files, "/dev/null", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_all(1, pattern_bytes(700));
+  close_all_channels(files);
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST_F(FileChannels, RecordsPastTheEndReadAsZeroBytes) {
+  const std::string one = pattern_bytes(kUserRecord, 1);
+  const std::string two = pattern_bytes(kUserRecord, 2);
+  const std::string zeros(kUserRecord, '\0');
+  struct Row {
+    const char* what;
+    std::string content;
+    std::int32_t record;
+    std::string area;
+  };
+  const std::vector<Row> rows = {
+      {"first record", one + two, 1, one},
+      {"second record", one + two, 2, two},
+      {"record just past the end", one + two, 3, zeros},
+      {"record far past the end", one + two, 40, zeros},
+      {"partial last record", one + two + one.substr(0, 100), 3,
+       one.substr(0, 100) + std::string(kUserRecord - 100, '\0')},
+      {"empty file", "", 1, zeros},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(dir.file("USERS.DAT"), row.content);
+    open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+    EXPECT_EQ(read_one_record(2, row.record), row.area);
+    EXPECT_EQ(find_channel(files, 2)->current_record, row.record);
+    close_file_channels(files, {2});
+    EXPECT_EQ(read_file(dir.file("USERS.DAT")), row.content);
+  }
+}
+
+TEST_F(FileChannels, MissingRecordFileIsCreatedEmpty) {
+  open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+  EXPECT_EQ(read_one_record(2, 2), std::string(kUserRecord, '\0'));
+  close_all_channels(files);
+  EXPECT_EQ(read_file(dir.file("USERS.DAT")), "");
+}
+
+TEST_F(FileChannels, RecordReadChecks) {
+  write_file(dir.file("USERS.DAT"), pattern_bytes(kUserRecord));
+  write_file(dir.file("in.txt"), "text");
+  open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+  open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
+  std::vector<std::uint8_t> area(kUserRecord + 1);
+  struct Row {
+    const char* what;
+    int number;
+    std::int32_t record;
+    std::size_t length;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"record 0, before the number is looked up", 9, 0, kUserRecord, error::bad_record_number},
+      {"record -1", 9, -1, kUserRecord, error::bad_record_number},
+      {"number not in use", 9, 1, kUserRecord, error::bad_file_name_or_number},
+      {"number out of range", 256, 1, kUserRecord, error::bad_file_name_or_number},
+      {"channel not for records", 1, 1, kUserRecord, error::bad_file_mode},
+      {"longer than the record", 2, 1, kUserRecord + 1, error::bad_record_length},
+      // 1370443 * 1567 = 2147484181 is the first record position beyond 2^31 - 1.
+      {"position beyond 32 bits", 2, 1370444, kUserRecord, error::bad_record_number},
+      {"last position within 32 bits", 2, 1370443, kUserRecord, 0},
+      {"shorter than the record", 2, 1, 10, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(
+        error_of([&] { read_record(files, row.number, row.record, area.data(), row.length); }),
+        row.error);
+  }
+}
+
+TEST_F(FileChannels, ByteOperationsCheckNumberAndMode) {
+  write_file(dir.file("in.txt"), "text");
+  open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
+  open_file_channel(files, "out.txt", 3, kNoRecordLength, ChannelMode::sequential_output);
+  EXPECT_EQ(error_of([&] { read_channel_byte(files, 2); }), error::bad_file_name_or_number);
+  EXPECT_EQ(error_of([&] { read_channel_byte(files, 3); }), error::bad_file_mode);
+  EXPECT_EQ(error_of([&] { write_channel_byte(files, 2, 'x'); }), error::bad_file_name_or_number);
+  EXPECT_EQ(error_of([&] { write_channel_byte(files, 1, 'x'); }), error::bad_file_mode);
+}
+
+TEST_F(FileChannels, OpeningChecksArgumentsInOrder) {
+  write_file(dir.file("open.txt"), "x");
+  open_file_channel(files, "open.txt", 7, kNoRecordLength, ChannelMode::sequential_input);
+  struct Row {
+    const char* what;
+    std::string name;
+    int number;
+    int record_length;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"empty name before a bad number", "", 0, 0, error::bad_file_name_or_number},
+      {"bad name before a bad number", "a<b", 0, kNoRecordLength, error::bad_file_name},
+      {"wildcard before a bad number", "*.dat", 0, kNoRecordLength, error::bad_file_name},
+      {"device name after a bad number", "SCRN:out", 0, kNoRecordLength,
+       error::bad_file_name_or_number},
+      {"device name after a number in use", "LPT1:", 7, kNoRecordLength, error::file_already_open},
+      {"device name after a bad length", "scrn:", 1, 0, error::illegal_function_call},
+      {"device name", "LPT1:", 1, kNoRecordLength, error::device_unavailable},
+      {"device name in lower case", "cons:x", 1, kNoRecordLength, error::device_unavailable},
+      {"number 256", "a.txt", 256, kNoRecordLength, error::bad_file_name_or_number},
+      {"negative number", "a.txt", -1, kNoRecordLength, error::bad_file_name_or_number},
+      {"number in use before a bad length", "a.txt", 7, 0, error::file_already_open},
+      {"record length 0", "a.txt", 1, 0, error::illegal_function_call},
+      {"record length -2", "a.txt", 1, -2, error::illegal_function_call},
+      {"drive letter", "C:\\BBS\\USERS.DAT", 1, kNoRecordLength, error::bad_file_name},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(error_of([&] {
+                open_file_channel(files, row.name, row.number, row.record_length,
+                                  ChannelMode::record_access);
+              }),
+              row.error);
+    // A failed opening leaves its number free.
+    if (row.number == 1) {
+      EXPECT_EQ(find_channel(files, 1), nullptr);
+    }
+  }
+  EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"open.txt"});
+}
+
+TEST_F(FileChannels, MissingFileAndMissingDirectory) {
+  make_directory(dir.file("bbs"));
+  write_file(dir.file("plain"), "not a directory");
+  struct Row {
+    const char* what;
+    std::string name;
+    ChannelMode mode;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"missing input file", "bbs/tallymon.cfg", ChannelMode::sequential_input,
+       error::file_not_found},
+      {"missing directory, input", "nodir/tallymon.cfg", ChannelMode::sequential_input,
+       error::path_not_found},
+      {"missing directory, output", "nodir/out.ans", ChannelMode::sequential_output,
+       error::path_not_found},
+      {"missing directory, records", "nodir\\users.dat", ChannelMode::record_access,
+       error::path_not_found},
+      {"file used as a directory", "plain/users.dat", ChannelMode::record_access,
+       error::path_not_found},
+      {"directory opened for input", "bbs", ChannelMode::sequential_input,
+       error::path_file_access_error},
+      {"directory opened for output", "bbs", ChannelMode::sequential_output,
+       error::path_file_access_error},
+      {"directory opened for records", "bbs", ChannelMode::record_access,
+       error::path_file_access_error},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(error_of([&] { open_file_channel(files, row.name, 1, kNoRecordLength, row.mode); }),
+              row.error);
+    EXPECT_EQ(find_channel(files, 1), nullptr);
+  }
+  EXPECT_EQ(list_names(dir.file("bbs")), std::vector<std::string>{});
+}
+
+TEST_F(FileChannels, SamePathForOutputTwiceIsAlreadyOpen) {
+  make_directory(dir.file("bbs"));
+  write_file(dir.file("bbs/a.txt"), "x");
+  struct Row {
+    const char* what;
+    ChannelMode first_mode;
+    std::string second_name;
+    ChannelMode second_mode;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"output after input, other case", ChannelMode::sequential_input, "BBS\\A.TXT",
+       ChannelMode::sequential_output, error::file_already_open},
+      {"output after output, via ..", ChannelMode::sequential_output, "bbs/x/../a.txt",
+       ChannelMode::sequential_output, error::file_already_open},
+      {"output after records, absolute", ChannelMode::record_access, dir.path() + "/bbs/./a.txt",
+       ChannelMode::sequential_output, error::file_already_open},
+      {"input twice", ChannelMode::sequential_input, "bbs/A.txt", ChannelMode::sequential_input, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open_file_channel(files, "bbs/a.txt", 1, kNoRecordLength, row.first_mode);
+    EXPECT_EQ(error_of([&] {
+                open_file_channel(files, row.second_name, 2, kNoRecordLength, row.second_mode);
+              }),
+              row.error);
+    EXPECT_EQ(find_channel(files, 2) != nullptr, row.error == 0);
+    close_file_channels(files, {1, 2});
+  }
+}
+
+TEST_F(FileChannels, CloseSkipsNumbersNotInUse) {
+  open_file_channel(files, "out.txt", 4, kNoRecordLength, ChannelMode::sequential_output);
+  write_all(4, "kept");
+  EXPECT_EQ(error_of([&] { close_file_channels(files, {0, 3, 4, 4, 256}); }), 0);
+  EXPECT_FALSE(any_channel_open(files));
+  EXPECT_EQ(read_file(dir.file("out.txt")), "kept");
+}
+
+TEST_F(FileChannels, CloseAllCommitsEveryOpenChannel) {
+  write_file(dir.file("in.txt"), "in");
+  open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
+  open_file_channel(files, "a.ans", 2, kNoRecordLength, ChannelMode::sequential_output);
+  open_file_channel(files, "b.asc", 255, kNoRecordLength, ChannelMode::sequential_output);
+  write_all(2, "first");
+  write_all(255, "second");
+  close_all_channels(files);
+  EXPECT_FALSE(any_channel_open(files));
+  EXPECT_EQ(read_file(dir.file("a.ans")), "first");
+  EXPECT_EQ(read_file(dir.file("b.asc")), "second");
+  EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{"a.ans", "b.asc", "in.txt"}));
+}
+
+TEST_F(FileChannels, ExistingNamesAreFoundWithoutRegardToCase) {
+  make_directory(dir.file("BBS"));
+  const std::string record = pattern_bytes(kUserRecord);
+  write_file(dir.file("BBS/USERS.DAT"), record);
+  write_file(dir.file("BBS/Bull.ANS"), "old");
+
+  open_file_channel(files, "bbs\\users.dat", 2, kUserRecord, ChannelMode::record_access);
+  EXPECT_EQ(read_one_record(2, 1), record);
+  close_all_channels(files);
+
+  // An existing file is replaced under its stored name; a new one is spelled as given.
+  open_file_channel(files, "bbs/bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_all(1, "new");
+  close_all_channels(files);
+  open_file_channel(files, "Bbs/Bull.Asc", 1, kNoRecordLength, ChannelMode::sequential_output);
+  close_all_channels(files);
+  EXPECT_EQ(list_names(dir.file("BBS")),
+            (std::vector<std::string>{"Bull.ANS", "Bull.Asc", "USERS.DAT"}));
+  EXPECT_EQ(read_file(dir.file("BBS/Bull.ANS")), "new");
+}
+
+TEST_F(FileChannels, DoubledSeparatorReachesTheSameFile) {
+  make_directory(dir.file("bbs"));
+  write_file(dir.file("bbs/users.dat"), pattern_bytes(kUserRecord));
+  // A users_dir that ends with "\" followed by "\users.dat".
+  open_file_channel(files, "bbs\\\\users.dat", 2, kUserRecord, ChannelMode::record_access);
+  EXPECT_EQ(find_channel(files, 2)->open_path, dir.path() + "/bbs//users.dat");
+  EXPECT_EQ(read_one_record(2, 1), pattern_bytes(kUserRecord));
+}
+
+TEST_F(FileChannels, ChannelStartsAtColumnZeroWidth255) {
+  struct Row {
+    const char* what;
+    ChannelMode mode;
+    int record_length;
+    std::size_t size;
+  };
+  const std::vector<Row> rows = {
+      {"input", ChannelMode::sequential_input, kNoRecordLength, 512},
+      {"output", ChannelMode::sequential_output, kNoRecordLength, 512},
+      {"records without a length", ChannelMode::record_access, kNoRecordLength, 128},
+      {"records of 1567", ChannelMode::record_access, 1567, 1567},
+      {"output with a length", ChannelMode::sequential_output, 100, 100},
+  };
+  write_file(dir.file("f.txt"), "");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open_file_channel(files, "f.txt", 1, row.record_length, row.mode);
+    const FileChannel* channel = find_channel(files, 1);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->column, 0);
+    EXPECT_EQ(channel->width, 255);
+    EXPECT_EQ(channel->record_length, row.size);
+    EXPECT_EQ(channel->buffer.size(), row.size);
+    EXPECT_EQ(channel->truncate_pending, row.mode == ChannelMode::sequential_output);
+    close_all_channels(files);
+  }
+}
+
+}  // namespace
+}  // namespace tally

@@ -1,0 +1,103 @@
+#include "support/scripted_file_system.h"
+
+namespace tally::testing {
+
+void ScriptedFileSystem::fail(FsCall call, int errno_value, int nth, int times) {
+  const int first = count(call) + nth;
+  rules_.push_back({call, first, first + times - 1, errno_value});
+}
+
+void ScriptedFileSystem::short_write(std::size_t stored, int nth) {
+  const int first = count(FsCall::write) + nth;
+  rules_.push_back({FsCall::write, first, first, 0, stored});
+}
+
+const ScriptedFileSystem::Rule* ScriptedFileSystem::next(FsCall call) {
+  const int number = ++counts_[static_cast<std::size_t>(call)];
+  for (const Rule& rule : rules_) {
+    if (rule.call == call && number >= rule.first && number <= rule.last) return &rule;
+  }
+  return nullptr;
+}
+
+int ScriptedFileSystem::open_existing(const std::string& path, FileAccess access) {
+  if (const Rule* rule = next(FsCall::open_existing)) return -rule->errno_value;
+  return real_.open_existing(path, access);
+}
+
+int ScriptedFileSystem::create_new(const std::string& path, FileAccess access,
+                                   unsigned permissions) {
+  if (const Rule* rule = next(FsCall::create_new)) return -rule->errno_value;
+  return real_.create_new(path, access, permissions);
+}
+
+long ScriptedFileSystem::read(int handle, void* data, std::size_t size) {
+  if (const Rule* rule = next(FsCall::read)) return -rule->errno_value;
+  return real_.read(handle, data, size);
+}
+
+long ScriptedFileSystem::read_at(int handle, void* data, std::size_t size, std::int64_t offset) {
+  if (const Rule* rule = next(FsCall::read_at)) return -rule->errno_value;
+  return real_.read_at(handle, data, size, offset);
+}
+
+long ScriptedFileSystem::write(int handle, const void* data, std::size_t size) {
+  write_sizes_.push_back(size);
+  if (const Rule* rule = next(FsCall::write)) {
+    if (rule->errno_value != 0) return -rule->errno_value;
+    const std::size_t part = rule->stored < size ? rule->stored : size;
+    const long stored = real_.write(handle, data, part);
+    return stored;
+  }
+  return real_.write(handle, data, size);
+}
+
+int ScriptedFileSystem::set_permissions(int handle, unsigned permissions) {
+  if (const Rule* rule = next(FsCall::set_permissions)) return -rule->errno_value;
+  return real_.set_permissions(handle, permissions);
+}
+
+int ScriptedFileSystem::sync(int handle) {
+  if (const Rule* rule = next(FsCall::sync)) return -rule->errno_value;
+  return real_.sync(handle);
+}
+
+int ScriptedFileSystem::close(int handle) {
+  if (const Rule* rule = next(FsCall::close)) {
+    real_.close(handle);
+    return -rule->errno_value;
+  }
+  return real_.close(handle);
+}
+
+int ScriptedFileSystem::rename(const std::string& from, const std::string& to) {
+  if (const Rule* rule = next(FsCall::rename)) return -rule->errno_value;
+  return real_.rename(from, to);
+}
+
+int ScriptedFileSystem::remove(const std::string& path) {
+  if (const Rule* rule = next(FsCall::remove)) return -rule->errno_value;
+  return real_.remove(path);
+}
+
+int ScriptedFileSystem::status(const std::string& path, FileStatus& out) {
+  if (const Rule* rule = next(FsCall::status)) return -rule->errno_value;
+  return real_.status(path, out);
+}
+
+int ScriptedFileSystem::read_link(const std::string& path, std::string& out) {
+  if (const Rule* rule = next(FsCall::read_link)) return -rule->errno_value;
+  return real_.read_link(path, out);
+}
+
+int ScriptedFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {
+  if (const Rule* rule = next(FsCall::list_directory)) return -rule->errno_value;
+  return real_.list_directory(path, names);
+}
+
+int ScriptedFileSystem::current_directory(std::string& out) {
+  if (const Rule* rule = next(FsCall::current_directory)) return -rule->errno_value;
+  return real_.current_directory(out);
+}
+
+}  // namespace tally::testing

@@ -1,0 +1,88 @@
+#pragma once
+/// A file system for tests: every call goes to the real one, except the calls a test has told it
+/// to fail (with a chosen errno) or to store only part of their bytes. The test can then assert
+/// the error number and look at exactly what is left on disk.
+///
+///   ScriptedFileSystem fs;
+///   fs.fail(FsCall::create_new, ENOSPC);       // the next create fails with ENOSPC
+///   fs.short_write(100, 2);                     // the write after next stores 100 bytes
+///   ChannelTable files{fs};
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "shared/file_system.h"
+
+namespace tally::testing {
+
+/// The kinds of call, one per FileSystem function.
+enum class FsCall {
+  open_existing,
+  create_new,
+  read,
+  read_at,
+  write,
+  set_permissions,
+  sync,
+  close,
+  rename,
+  remove,
+  status,
+  read_link,
+  list_directory,
+  current_directory,
+};
+
+class ScriptedFileSystem final : public FileSystem {
+ public:
+  explicit ScriptedFileSystem(FileSystem& real = posix_file_system()) : real_(real) {}
+
+  /// Makes `times` calls of kind `call`, starting with the `nth` one made after this (counted
+  /// from 1), return -errno_value without reaching the real file system. A failed close still
+  /// releases the real handle.
+  void fail(FsCall call, int errno_value, int nth = 1, int times = 1);
+
+  /// Makes the `nth` write made after this store only its first `stored` bytes (for real) and
+  /// report that count.
+  void short_write(std::size_t stored, int nth = 1);
+
+  /// How many calls of kind `call` were made, failed ones included.
+  int count(FsCall call) const { return counts_[static_cast<std::size_t>(call)]; }
+
+  /// The byte counts that the writes asked to store, in order.
+  const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
+
+  int open_existing(const std::string& path, FileAccess access) override;
+  int create_new(const std::string& path, FileAccess access, unsigned permissions) override;
+  long read(int handle, void* data, std::size_t size) override;
+  long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override;
+  long write(int handle, const void* data, std::size_t size) override;
+  int set_permissions(int handle, unsigned permissions) override;
+  int sync(int handle) override;
+  int close(int handle) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int remove(const std::string& path) override;
+  int status(const std::string& path, FileStatus& out) override;
+  int read_link(const std::string& path, std::string& out) override;
+  int list_directory(const std::string& path, std::vector<std::string>& names) override;
+  int current_directory(std::string& out) override;
+
+ private:
+  struct Rule {
+    FsCall call;
+    int first;  // call numbers (from 1, since construction) the rule covers
+    int last;
+    int errno_value;  // 0 for a short write
+    std::size_t stored = 0;
+  };
+  // Counts the call; returns the rule that covers it, or nullptr.
+  const Rule* next(FsCall call);
+
+  FileSystem& real_;
+  std::array<int, 14> counts_{};
+  std::vector<Rule> rules_;
+  std::vector<std::size_t> write_sizes_;
+};
+
+}  // namespace tally::testing
