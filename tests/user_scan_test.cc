@@ -1,0 +1,209 @@
+#include "tallymon/user_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shared/file_channels.h"
+#include "shared/file_system.h"
+#include "support/temp_dir.h"
+#include "tallymon/user_record.h"
+#include "tallymon_fixtures.h"
+
+namespace tally {
+namespace {
+
+using testing::User;
+
+TEST(UserRecordDecoding, EveryFieldAtItsOffset) {
+  User u;
+  u.name = "Carla Castillo";
+  u.birth_date = "08/08/63";
+  u.sex = 'F';
+  u.minutes_online = 70000;
+  u.upload_kb = -5;  // two's complement
+  u.download_kb = 123456789;
+  u.uploads = -1;
+  u.downloads = 2;
+  u.logons = 32767;
+  u.posts = -32768;
+  u.email_sent = 5;
+  u.feedback_sent = 6;
+  u.timebank_minutes = 7;
+  const std::string bytes = testing::user_record(u);
+  const UserRecord r = decode_user_record(reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  EXPECT_EQ(r.user_name, "Carla Castillo");
+  EXPECT_EQ(r.birth_date, "08/08/63");
+  EXPECT_EQ(r.sex, 'F');
+  EXPECT_EQ(r.minutes_online, 70000);
+  EXPECT_EQ(r.upload_kb, -5);
+  EXPECT_EQ(r.download_kb, 123456789);
+  EXPECT_EQ(r.uploads, -1);
+  EXPECT_EQ(r.downloads, 2);
+  EXPECT_EQ(r.logons, 32767);
+  EXPECT_EQ(r.posts, -32768);
+  EXPECT_EQ(r.email_sent, 5);
+  EXPECT_EQ(r.feedback_sent, 6);
+  EXPECT_EQ(r.timebank_minutes, 7);
+}
+
+TEST(UserRecordDecoding, LengthByteCutAtTheFieldWidth) {
+  std::string record = testing::user_record({});
+  record[0] = static_cast<char>(200);
+  record.replace(1, 36, std::string(35, 'n') + "N");  // byte 37 onwards is 0x5A
+  record[108] = 9;
+  record.replace(109, 8, "12/25/70");  // byte 117 onwards is 0x5A
+  const UserRecord r = decode_user_record(reinterpret_cast<const std::uint8_t*>(record.data()));
+  EXPECT_EQ(r.user_name, std::string(35, 'n') + "N");
+  EXPECT_EQ(r.birth_date, "12/25/70");
+}
+
+TEST(CurrentDate, MonthAndYearWithinTheCentury) {
+  const CurrentDate d = read_current_date("07-15-1994");
+  EXPECT_EQ(d.current_month, 7);
+  EXPECT_EQ(d.current_year, 94);
+  EXPECT_EQ(read_current_date("12-31-2000").current_year, 0);
+}
+
+TEST(UserAge, CenturyWindow) {
+  struct Row {
+    const char* what;
+    const char* today;
+    const char* birth_date;
+    float age;
+  };
+  const Row rows[] = {
+      {"born last century", "07-15-2026", "03/14/85", 41},
+      {"birthday month still to come", "07-15-2026", "12/01/85", 40},
+      {"birthday month now, day ignored", "12-01-1995", "12/25/70", 25},
+      {"born this century", "07-15-2026", "05/05/10", 16},
+      {"one-digit month", "07-15-2026", "7/4/85", 41},
+      {"one-digit month still to come", "06-15-2026", "7/4/85", 40},
+      {"dashes", "07-15-2026", "01-02-99", 27},
+      {"empty birth date", "07-15-2026", "", 26},
+      {"text without numbers", "07-15-2026", "unknown", 26},
+      {"turn of the century", "01-15-2000", "06/01/99", 0},
+      {"same two-digit year, month to come", "07-15-2026", "09/09/26", 99},
+      {"same two-digit year, month passed", "07-15-2026", "01/09/26", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(user_age(read_current_date(row.today), row.birth_date), row.age);
+  }
+}
+
+// A user file in a temporary directory, open as channel 2 for record access.
+class UserFileScan : public ::testing::Test {
+ protected:
+  Totals scan(const std::string& bytes, float start_record,
+              const std::string& today = "07-15-2026") {
+    testing::write_file(dir_.file("USERS.DAT"), bytes);
+    ChannelTable files(posix_file_system());
+    open_file_channel(files, dir_.file("users.dat"), 2, kUserRecordLength,
+                      ChannelMode::record_access);
+    const Totals totals = scan_user_file(files, 2, start_record, read_current_date(today));
+    close_all_channels(files);
+    return totals;
+  }
+  testing::TempDir dir_;
+};
+
+// A user with a name and a logon count, every other field 0.
+User user(const std::string& name, std::int16_t logons, char sex = 'M') {
+  User u;
+  u.name = name;
+  u.logons = logons;
+  u.sex = sex;
+  return u;
+}
+
+TEST_F(UserFileScan, WhereTheScanEnds) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    float start_record;
+    float next_record;
+    float logons_sum;
+  };
+  const Row rows[] = {
+      {"empty file", "", 3, 3, 0},
+      {"only record 1", testing::user_file({}), 2, 2, 0},
+      {"SysOp left out", testing::user_file({user("Sysop", 5)}), 3, 3, 0},
+      {"SysOp alone", testing::user_file({user("Sysop", 5)}), 2, 3, 5},
+      {"empty name in the middle",
+       testing::user_file({user("A", 1), user("B", 2), user("", 99), user("C", 4)}), 2, 4, 3},
+      {"empty name first", testing::user_file({user("", 99), user("Ben", 1)}), 2, 2, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Totals t = scan(row.bytes, row.start_record);
+    EXPECT_EQ(t.next_record, row.next_record);
+    EXPECT_EQ(t.logons_sum, row.logons_sum);
+  }
+}
+
+TEST_F(UserFileScan, PartialLastRecordCompletedWithZeros) {
+  // Records 1 and 2, then the first 100 bytes of record 3: its name and nothing after offset
+  // 99, so its sex and counters read as 0.
+  const std::string full = testing::user_file({user("Sysop", 5), user("Cut Short", 7, 'F')});
+  const Totals t = scan(full.substr(0, 1567 * 2 + 100), 2);
+  EXPECT_EQ(t.next_record, 4);
+  EXPECT_EQ(t.logons_sum, 5);
+  EXPECT_EQ(t.female_count, 0);
+  EXPECT_EQ(t.male_count, 1);
+}
+
+TEST_F(UserFileScan, EverySumAndTheSexes) {
+  User alice = user("Alice", 20, 'F');
+  alice.birth_date = "03/14/85";  // 41
+  alice.minutes_online = 1000;
+  alice.upload_kb = -300;
+  alice.download_kb = 70000;
+  alice.uploads = 3;
+  alice.downloads = -10;
+  alice.posts = 5;
+  alice.email_sent = 7;
+  alice.feedback_sent = 1;
+  alice.timebank_minutes = 10;
+  User bob = user("Bob", 5, 'M');
+  bob.birth_date = "12/25/90";  // 35
+  bob.minutes_online = 501;
+  bob.upload_kb = 390;
+  bob.download_kb = 101;
+  bob.uploads = 2;
+  bob.downloads = 4;
+  bob.email_sent = 2;
+  bob.timebank_minutes = 5;
+  User lower = user("lower-case m", 1, 'm');  // empty birth date: 26
+  User blank = user("blank", 1, ' ');
+  blank.birth_date = "01/01/00";  // 26
+
+  const Totals t = scan(testing::user_file({alice, bob, lower, blank}), 2);
+  EXPECT_EQ(t.next_record, 6);
+  EXPECT_EQ(t.male_count, 1);
+  EXPECT_EQ(t.female_count, 1);
+  EXPECT_EQ(t.minutes_online_sum, 1501);
+  EXPECT_EQ(t.upload_kb_sum, 90);
+  EXPECT_EQ(t.download_kb_sum, 70101);
+  EXPECT_EQ(t.uploads_sum, 5);
+  EXPECT_EQ(t.downloads_sum, -6);
+  EXPECT_EQ(t.logons_sum, 27);
+  EXPECT_EQ(t.posts_sum, 5);
+  EXPECT_EQ(t.email_sent_sum, 9);
+  EXPECT_EQ(t.feedback_sent_sum, 1);
+  EXPECT_EQ(t.timebank_minutes_sum, 15);
+  EXPECT_EQ(t.age_sum, 128);
+}
+
+TEST_F(UserFileScan, SumsRoundedToThirtyTwoBitsAfterEachAddition) {
+  // 2^24 + 1 is not a 32-bit float: each +1 rounds back to 2^24 (ties to even), where an exact
+  // sum would reach 16777219.
+  std::vector<User> users = {user("A", 0), user("B", 0), user("C", 0), user("D", 0)};
+  users[0].minutes_online = 16777216;
+  for (int i = 1; i < 4; ++i) users[i].minutes_online = 1;
+  EXPECT_EQ(scan(testing::user_file(users), 2).minutes_online_sum, 16777216.0f);
+}
+
+}  // namespace
+}  // namespace tally
