@@ -1,0 +1,168 @@
+#include "tallymon/averages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shared/runtime_errors.h"
+
+namespace tally {
+namespace {
+
+// The error number that `body` raises, or 0 when it raises none.
+template <typename Body>
+int error_of(Body body) {
+  try {
+    body();
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+// Totals of `users` users read from record 3 on (the SysOp left out).
+Totals totals_of(float users) {
+  Totals t;
+  t.next_record = 3 + users;
+  return t;
+}
+
+TEST(Averages, RoundedAndFractional) {
+  Totals t = totals_of(2);
+  t.timebank_minutes_sum = 5;  // 2.5 -> 2
+  t.minutes_online_sum = 7;    // 3.5 -> 4
+  t.logons_sum = -3;           // -1.5 -> -2
+  t.age_sum = -122.8f;         // -61.4 -> -61
+  t.download_kb_sum = 65534;   // 32767
+  t.upload_kb_sum = -65537;    // -32768.5 -> -32768
+  t.posts_sum = 1;             // fractions are not rounded
+  t.email_sent_sum = 5;
+  t.feedback_sent_sum = -3;
+  t.downloads_sum = 2469;
+  t.uploads_sum = 0;
+  const Averages a = compute_averages(t, "n");
+  EXPECT_EQ(a.user_count, 2);
+  EXPECT_EQ(a.avg_timebank_minutes, 2);
+  EXPECT_EQ(a.avg_minutes_online, 4);
+  EXPECT_EQ(a.avg_logons, -2);
+  EXPECT_EQ(a.avg_age, -61);
+  EXPECT_EQ(a.avg_download_kb, 32767);
+  EXPECT_EQ(a.avg_upload_kb, -32768);
+  EXPECT_EQ(a.avg_posts, 0.5f);
+  EXPECT_EQ(a.avg_email_sent, 2.5f);
+  EXPECT_EQ(a.avg_feedback_sent, -1.5f);
+  EXPECT_EQ(a.avg_downloads, 1234.5f);
+  EXPECT_EQ(a.avg_uploads, 0.0f);
+}
+
+TEST(Averages, UserCountFromTheFirstRecordRead) {
+  struct Row {
+    const char* include_sysop;
+    float user_count;
+  };
+  const Row rows[] = {{"y", 4}, {"Y", 4}, {"n", 3}, {"yes", 3}, {"", 3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.include_sysop);
+    Totals t;
+    t.next_record = 6;
+    t.logons_sum = 12;
+    EXPECT_EQ(compute_averages(t, row.include_sysop).user_count, row.user_count);
+  }
+}
+
+TEST(Averages, QuotientRoundedBeforeItIsNarrowed) {
+  // 10270513 / 20001 is 513.499975..., which a 32-bit float would hold as 513.5 and so round to
+  // 514; rounded from the extended quotient it is 513.
+  Totals t = totals_of(20001);
+  t.minutes_online_sum = 10270513;
+  t.logons_sum = 1;
+  EXPECT_EQ(compute_averages(t, "n").avg_minutes_online, 513);
+}
+
+TEST(Averages, WhatStopsTheRun) {
+  struct Row {
+    const char* what;
+    float users;
+    float Totals::*sum;
+    float value;
+    int error;
+  };
+  const Row rows[] = {
+      {"no user counted", 0, &Totals::logons_sum, 0, error::overflow},
+      {"32767.4 minutes", 5, &Totals::minutes_online_sum, 163837, 0},
+      {"32767.5 minutes", 2, &Totals::minutes_online_sum, 65535, error::overflow},
+      {"40000 kilobytes up", 1, &Totals::upload_kb_sum, 40000, error::overflow},
+      {"-32768.5 kilobytes down", 2, &Totals::download_kb_sum, -65537, 0},
+      {"-32769 logons", 1, &Totals::logons_sum, -32769, error::overflow},
+      {"huge fraction is no failure", 1, &Totals::posts_sum, 3e9f, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Totals t = totals_of(row.users);
+    t.*row.sum = row.value;
+    EXPECT_EQ(error_of([&] { compute_averages(t, "n"); }), row.error);
+  }
+}
+
+TEST(MajoritySex, OnlyAStrictMajorityOfMen) {
+  EXPECT_EQ(majority_sex(1, 1), "Female");
+  EXPECT_EQ(majority_sex(0, 0), "Female");
+  EXPECT_EQ(majority_sex(2, 1), "Male");
+  EXPECT_EQ(majority_sex(0, 1), "Female");
+}
+
+TEST(ThreeCharacterText, CutNotRounded) {
+  struct Row {
+    float value;
+    const char* text;
+  };
+  const Row rows[] = {
+      {3, "3"},         {0, "0"},          {2.5f, "2.5"},  {7.0f / 3, "2.3"}, {12.75f, "12."},
+      {0.5f, ".5"},     {0.125f, ".12"},   {1234, "123"},  {-1.5f, "-1."},    {123.4f, "123"},
+      {1234.5f, "123"}, {2.0f / 3, ".66"}, {-0.5f, "-.5"}, {1e7f, "1E+"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    EXPECT_EQ(three_character_text(row.value), row.text);
+  }
+}
+
+TEST(TitleColumn, HalfTheNameLengthRoundedToEven) {
+  struct Row {
+    int length;
+    int column;
+  };
+  const Row rows[] = {{0, 21},  {1, 21}, {2, 20}, {3, 19}, {4, 19}, {5, 19}, {7, 17},  {15, 13},
+                      {20, 11}, {36, 3}, {38, 2}, {39, 1}, {41, 1}, {42, 0}, {43, -1}, {100, -29}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    EXPECT_EQ(title_column(std::string(static_cast<std::size_t>(row.length), 'x')), row.column);
+  }
+}
+
+TEST(BackgroundText, TextFormWithoutItsBlank) {
+  EXPECT_EQ(background_text(16), "16");
+  EXPECT_EQ(background_text(23), "23");
+  EXPECT_EQ(background_text(18.5f), "18.5");
+  EXPECT_EQ(background_text(15), "15");
+  EXPECT_EQ(background_text(24), "24");
+}
+
+TEST(LayoutValues, EachTextFromItsAverage) {
+  Averages a;
+  a.avg_uploads = 1;
+  a.avg_downloads = 22;
+  a.avg_email_sent = 0.25f;
+  a.avg_feedback_sent = 4444;
+  a.avg_posts = -5;
+  compute_layout_values(a, "Night Owl BBS");
+  EXPECT_EQ(a.title_column, 15);
+  EXPECT_EQ(a.uploads_text, "1");
+  EXPECT_EQ(a.downloads_text, "22");
+  EXPECT_EQ(a.email_text, ".25");
+  EXPECT_EQ(a.feedback_text, "444");
+  EXPECT_EQ(a.posts_text, "-5");
+}
+
+}  // namespace
+}  // namespace tally
