@@ -1,5 +1,6 @@
 #include "shared/config_file.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "shared/file_system.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -18,6 +20,7 @@ namespace {
 
 using testing::read_file;
 using testing::ScopedCurrentDir;
+using testing::ScriptedFileSystem;
 using testing::TempDir;
 using testing::write_file;
 using namespace std::string_literals;
@@ -58,9 +61,19 @@ class ConfigFile : public ::testing::Test {
 
   std::string path() const { return dir.file(kConfigFileName); }
 
+  // The names in the temporary directory.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      found.push_back(entry.path().filename().string());
+    }
+    return found;
+  }
+
   TempDir dir;
   ScopedCurrentDir in_dir{dir.path()};
-  ChannelTable files{posix_file_system()};
+  ScriptedFileSystem fs;  // the real file system unless a test scripts a fault
+  ChannelTable files{fs};
   Console console;
   Output out{console, files};
 };
@@ -108,6 +121,32 @@ TEST_F(ConfigFile, WriterReplacesTheOldFileWhole) {
   write_file(path(), std::string(1000, 'x'));
   write_config_file(out, kExample);
   EXPECT_EQ(read_file(path()), example_file("\r\n"));
+}
+
+TEST_F(ConfigFile, ShortWriteIsDiskFullAndKeepsTheOldFile) {
+  struct Row {
+    const char* what;
+    Config config;
+    int short_write;  // which write of the file stores only part of its bytes
+  };
+  // More than the 512-byte buffer holds, so it is written in two requests.
+  const Config long_config{
+      std::string(400, 'A'), std::string(400, 'B'), "C", "y", "n", "4", "14", "15", "7", "11", "1"};
+  const Row rows[] = {
+      {"the only write, at the close",
+       Config{"Other BBS", "D:\\BBS", "D:\\OUT", "n", "y", "1", "2", "3", "4", "5", "6"}, 1},
+      {"the first write, when the buffer is full", long_config, 1},
+      {"the second write, at the close", long_config, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(path(), example_file("\r\n"));
+    fs.short_write(10, row.short_write);
+    EXPECT_EQ(error_of([&] { write_config_file(out, row.config); }), 61);
+    EXPECT_FALSE(any_channel_open(files));
+    EXPECT_EQ(read_file(path()), example_file("\r\n"));
+    EXPECT_EQ(names(), std::vector<std::string>{kConfigFileName});
+  }
 }
 
 TEST_F(ConfigFile, ReaderSplitsItemsByTheItemRules) {
