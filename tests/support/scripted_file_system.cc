@@ -12,6 +12,12 @@ void ScriptedFileSystem::short_write(std::size_t stored, int nth) {
   rules_.push_back({FsCall::write, first, first, 0, stored});
 }
 
+void ScriptedFileSystem::reset() {
+  counts_ = {};
+  rules_.clear();
+  write_sizes_.clear();
+}
+
 const ScriptedFileSystem::Rule* ScriptedFileSystem::next(FsCall call) {
   const int number = ++counts_[static_cast<std::size_t>(call)];
   for (const Rule& rule : rules_) {

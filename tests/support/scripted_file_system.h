@@ -47,6 +47,9 @@ class ScriptedFileSystem final : public FileSystem {
   /// report that count.
   void short_write(std::size_t stored, int nth = 1);
 
+  /// Forgets every rule, count and write size, as if newly made.
+  void reset();
+
   /// How many calls of kind `call` were made, failed ones included.
   int count(FsCall call) const { return counts_[static_cast<std::size_t>(call)]; }
 

@@ -1,0 +1,295 @@
+// Failures of the file system that cannot be provoked for real (a full disk, a failing device,
+// refused access while running as root), made by the scripted file system; each test checks the
+// error number and exactly what is left on disk.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shared/file_channels.h"
+#include "shared/runtime_errors.h"
+#include "support/scripted_file_system.h"
+#include "support/temp_dir.h"
+
+namespace tally {
+namespace {
+
+using testing::FsCall;
+using testing::list_names;
+using testing::read_file;
+using testing::ScriptedFileSystem;
+using testing::TempDir;
+using testing::write_file;
+
+constexpr std::size_t kUserRecord = 1567;
+
+int error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+class FileFaults : public ::testing::Test {
+ protected:
+  void write_bytes(int number, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      write_channel_byte(files, number, static_cast<std::uint8_t>('A' + i % 26));
+  }
+
+  TempDir dir;
+  testing::ScopedCurrentDir cwd{dir.path()};
+  ScriptedFileSystem fs;
+  ChannelTable files{fs};
+};
+
+TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
+  struct Row {
+    const char* what;
+    std::function<void(ScriptedFileSystem&)> script;
+    std::size_t bytes;  // written before the close
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"short write at the close", [](auto& s) { s.short_write(5); }, 100, error::disk_full},
+      {"short write at the 513th byte", [](auto& s) { s.short_write(100); }, 600, error::disk_full},
+      {"nothing stored, disk full", [](auto& s) { s.fail(FsCall::write, ENOSPC); }, 100,
+       error::disk_full},
+      {"quota exceeded", [](auto& s) { s.fail(FsCall::write, EDQUOT); }, 100, error::disk_full},
+      {"device fails to write", [](auto& s) { s.fail(FsCall::write, EIO); }, 700,
+       error::device_fault},
+      {"write-protected medium", [](auto& s) { s.fail(FsCall::write, EROFS); }, 10,
+       error::permission_denied},
+      {"medium removed", [](auto& s) { s.fail(FsCall::write, ENOMEDIUM); }, 10,
+       error::disk_not_ready},
+      {"write refused otherwise", [](auto& s) { s.fail(FsCall::write, EBADF); }, 10,
+       error::path_file_access_error},
+      {"sync fails", [](auto& s) { s.fail(FsCall::sync, EIO); }, 10, error::device_fault},
+      {"sync finds the disk full", [](auto& s) { s.fail(FsCall::sync, ENOSPC); }, 10,
+       error::disk_full},
+      {"close reports a lost write", [](auto& s) { s.fail(FsCall::close, EIO); }, 10,
+       error::device_fault},
+      {"rename refused", [](auto& s) { s.fail(FsCall::rename, EACCES); }, 10,
+       error::path_file_access_error},
+      {"nothing written, rename fails", [](auto& s) { s.fail(FsCall::rename, EIO); }, 0,
+       error::device_fault},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(dir.file("bull.ans"), "old bulletin");
+    open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+    row.script(fs);
+    int error = error_of([&] { write_bytes(1, row.bytes); });
+    if (error == 0) error = error_of([&] { close_all_channels(files); });
+    EXPECT_EQ(error, row.error);
+    EXPECT_FALSE(any_channel_open(files));
+    EXPECT_EQ(read_file(dir.file("bull.ans")), "old bulletin");
+    EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+  }
+}
+
+TEST_F(FileFaults, OneWriteRequestPer512Bytes) {
+  open_file_channel(files, "bull.asc", 1, kNoRecordLength, ChannelMode::sequential_output);
+  for (int i = 0; i < 51; ++i) {  // 51 lines of 10 bytes: no flush at a line end
+    write_bytes(1, 8);
+    write_channel_byte(files, 1, '\r');
+    write_channel_byte(files, 1, '\n');
+  }
+  write_bytes(1, 2);
+  EXPECT_EQ(fs.write_sizes(), std::vector<std::size_t>{});
+  write_bytes(1, 1);  // the 513th byte
+  EXPECT_EQ(fs.write_sizes(), std::vector<std::size_t>{512});
+  write_bytes(1, 1300 - 513);
+  close_all_channels(files);
+  EXPECT_EQ(fs.write_sizes(), (std::vector<std::size_t>{512, 512, 276}));
+  EXPECT_EQ(read_file(dir.file("bull.asc")).size(), 1300u);
+}
+
+TEST_F(FileFaults, OneReadRequestPerBufferAndPerRecord) {
+  write_file(dir.file("in.txt"), std::string(1100, 'x'));
+  open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
+  while (read_channel_byte(files, 1) != kEndOfFile) {
+  }
+  EXPECT_EQ(fs.count(FsCall::read), 4);  // 512, 512, 76, then the read that finds the end
+  EXPECT_EQ(read_channel_byte(files, 1), kEndOfFile);
+  EXPECT_EQ(fs.count(FsCall::read), 4);  // at the end, the file is not touched again
+
+  write_file(dir.file("USERS.DAT"), std::string(3 * kUserRecord, 'u'));
+  open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+  std::vector<std::uint8_t> area(kUserRecord);
+  read_record(files, 2, 2, area.data(), area.size());
+  read_record(files, 2, 9, area.data(), area.size());
+  EXPECT_EQ(fs.count(FsCall::read_at), 2);
+  EXPECT_EQ(fs.count(FsCall::read), 4);
+}
+
+TEST_F(FileFaults, OpeningFailuresByMode) {
+  using Mode = ChannelMode;
+  struct Row {
+    const char* what;
+    Mode mode;
+    bool exists;
+    FsCall call;
+    int errno_value;
+    int times;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      // Sequential input.
+      {"input refused", Mode::sequential_input, true, FsCall::open_existing, EACCES, 1,
+       error::path_file_access_error},
+      {"input held by another program", Mode::sequential_input, true, FsCall::open_existing,
+       ETXTBSY, 1, error::permission_denied},
+      {"input, too many open files", Mode::sequential_input, true, FsCall::open_existing, EMFILE, 1,
+       error::file_not_found},
+      {"input, device failure", Mode::sequential_input, true, FsCall::open_existing, EIO, 1,
+       error::device_io_error},
+      {"input, no medium", Mode::sequential_input, true, FsCall::open_existing, ENOMEDIUM, 1,
+       error::disk_not_ready},
+      {"input, unreadable medium", Mode::sequential_input, true, FsCall::open_existing, EMEDIUMTYPE,
+       1, error::disk_media_error},
+      {"input, unnamed failure", Mode::sequential_input, true, FsCall::open_existing, ELOOP, 1,
+       error::file_not_found},
+      // Sequential output over an existing file.
+      {"output over a read-only file", Mode::sequential_output, true, FsCall::open_existing, EACCES,
+       1, error::path_file_access_error},
+      {"output over a file held by another program", Mode::sequential_output, true,
+       FsCall::open_existing, ETXTBSY, 1, error::permission_denied},
+      {"output, permissions cannot be copied", Mode::sequential_output, true,
+       FsCall::set_permissions, EPERM, 1, error::path_file_access_error},
+      // Sequential output creating its file.
+      {"output, directory full", Mode::sequential_output, false, FsCall::create_new, ENOSPC, 1,
+       error::too_many_files},
+      {"output, quota", Mode::sequential_output, false, FsCall::create_new, EDQUOT, 1,
+       error::too_many_files},
+      {"output, create refused", Mode::sequential_output, false, FsCall::create_new, EACCES, 1,
+       error::path_file_access_error},
+      {"output, too many open files", Mode::sequential_output, false, FsCall::create_new, EMFILE, 1,
+       error::too_many_files},
+      {"output, write-protected", Mode::sequential_output, false, FsCall::create_new, EROFS, 1,
+       error::permission_denied},
+      {"output, no free name", Mode::sequential_output, false, FsCall::create_new, EEXIST, 100,
+       error::path_file_access_error},
+      {"output, no such device", Mode::sequential_output, false, FsCall::create_new, ENXIO, 1,
+       error::device_unavailable},
+      {"output, directory gone", Mode::sequential_output, false, FsCall::create_new, ENOENT, 1,
+       error::path_not_found},
+      {"output, unnamed failure", Mode::sequential_output, false, FsCall::create_new, ENAMETOOLONG,
+       1, error::too_many_files},
+      // Record access.
+      {"records, all three tries refused", Mode::record_access, true, FsCall::open_existing, EACCES,
+       3, error::path_file_access_error},
+      {"records, held by another program", Mode::record_access, true, FsCall::open_existing,
+       ETXTBSY, 3, error::permission_denied},
+      {"records, too many open files", Mode::record_access, true, FsCall::open_existing, EMFILE, 1,
+       error::path_file_access_error},
+      {"records, directory full", Mode::record_access, false, FsCall::create_new, ENOSPC, 1,
+       error::too_many_files},
+      {"records, create refused", Mode::record_access, false, FsCall::create_new, EACCES, 1,
+       error::path_file_access_error},
+      {"records, create: too many open files", Mode::record_access, false, FsCall::create_new,
+       EMFILE, 1, error::path_file_access_error},
+      // Before any file is touched.
+      {"current directory gone", Mode::sequential_input, true, FsCall::current_directory, ENOENT, 1,
+       error::path_not_found},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string target = dir.file("file.dat");
+    if (row.exists) write_file(target, "old");
+    fs.fail(row.call, row.errno_value, 1, row.times);
+    EXPECT_EQ(error_of([&] { open_file_channel(files, "file.dat", 1, kNoRecordLength, row.mode); }),
+              row.error);
+    EXPECT_EQ(find_channel(files, 1), nullptr);
+    EXPECT_EQ(list_names(dir.path()),
+              row.exists ? std::vector<std::string>{"file.dat"} : std::vector<std::string>{});
+    if (row.exists) {
+      EXPECT_EQ(read_file(target), "old");
+    }
+    // Spent rules of this row must not reach the next one.
+    fs.reset();
+    ::unlink(target.c_str());
+  }
+}
+
+TEST_F(FileFaults, TakenTemporaryNameIsSkipped) {
+  write_file(dir.file("bull.ans"), "old");
+  fs.fail(FsCall::create_new, EEXIST, 1, 3);
+  open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_bytes(1, 3);
+  close_all_channels(files);
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "ABC");
+  EXPECT_EQ(fs.count(FsCall::create_new), 4);
+}
+
+TEST_F(FileFaults, ReadOnlyRecordFileIsOpenedForReading) {
+  const std::string users = std::string(kUserRecord, 'u') + std::string(kUserRecord, 'v');
+  write_file(dir.file("USERS.DAT"), users);
+  fs.fail(FsCall::open_existing, EACCES, 1, 2);  // reading and writing, then writing only
+  open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+  EXPECT_EQ(fs.count(FsCall::open_existing), 3);
+  std::string area(kUserRecord, '\0');
+  read_record(files, 2, 2, reinterpret_cast<std::uint8_t*>(area.data()), area.size());
+  EXPECT_EQ(area, std::string(kUserRecord, 'v'));
+  close_all_channels(files);
+  EXPECT_EQ(read_file(dir.file("USERS.DAT")), users);
+}
+
+TEST_F(FileFaults, ReadFailuresKeepTheChannelOpen) {
+  write_file(dir.file("in.txt"), "text");
+  write_file(dir.file("USERS.DAT"), std::string(kUserRecord, 'u'));
+  open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
+  open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+  std::vector<std::uint8_t> area(kUserRecord);
+  struct Row {
+    const char* what;
+    FsCall call;
+    int errno_value;
+    std::function<void()> action;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"byte read fails", FsCall::read, EIO, [&] { read_channel_byte(files, 1); },
+       error::device_io_error},
+      {"record read fails", FsCall::read_at, EIO,
+       [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::device_io_error},
+      {"record position refused", FsCall::read_at, EINVAL,
+       [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::bad_record_number},
+      {"record read, no medium", FsCall::read_at, ENOMEDIUM,
+       [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::disk_not_ready},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs.fail(row.call, row.errno_value);
+    EXPECT_EQ(error_of(row.action), row.error);
+  }
+  ASSERT_NE(find_channel(files, 1), nullptr);
+  ASSERT_NE(find_channel(files, 2), nullptr);
+  EXPECT_EQ(read_channel_byte(files, 1), 't');
+  close_all_channels(files);
+}
+
+TEST_F(FileFaults, CloseAllGoesOnAfterAFailedChannel) {
+  write_file(dir.file("a.ans"), "old a");
+  write_file(dir.file("b.asc"), "old b");
+  open_file_channel(files, "a.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  open_file_channel(files, "b.asc", 2, kNoRecordLength, ChannelMode::sequential_output);
+  write_bytes(1, 10);
+  write_bytes(2, 10);
+  fs.short_write(4);  // the first channel's write at the close
+  EXPECT_EQ(error_of([&] { close_all_channels(files); }), error::disk_full);
+  EXPECT_EQ(find_channel(files, 1), nullptr);
+  EXPECT_NE(find_channel(files, 2), nullptr);
+  EXPECT_EQ(error_of([&] { close_all_channels(files); }), 0);
+  EXPECT_EQ(read_file(dir.file("a.ans")), "old a");
+  EXPECT_EQ(read_file(dir.file("b.asc")), "ABCDEFGHIJ");
+  EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{"a.ans", "b.asc"}));
+}
+
+}  // namespace
+}  // namespace tally

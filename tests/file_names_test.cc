@@ -1,0 +1,209 @@
+#include "shared/file_names.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "shared/runtime_errors.h"
+#include "support/temp_dir.h"
+
+namespace tally {
+namespace {
+
+using testing::make_directory;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(ResolveFileName, BuildsTheFullPath) {
+  struct Row {
+    const char* what;
+    std::string name;
+    std::string current_dir;
+    std::string path;
+    std::string key;
+  };
+  const std::vector<Row> rows = {
+      {"relative name", "tallymon.cfg", "/BBS", "/BBS/tallymon.cfg", "/BBS/TALLYMON.CFG"},
+      {"user file from a directory", "bbs\\users.dat", "/home/sysop", "/home/sysop/bbs/users.dat",
+       "/HOME/SYSOP/BBS/USERS.DAT"},
+      {"current directory is the root", "x.txt", "/", "/x.txt", "/X.TXT"},
+      {"absolute with backslashes", "\\bbs\\Bull.ans", "/ignored", "/bbs/Bull.ans",
+       "/BBS/BULL.ANS"},
+      {"absolute with slashes", "/bbs/x", "/ignored", "/bbs/x", "/BBS/X"},
+      {"dot dropped", "./a/./b", "/d", "/d/a/b", "/D/A/B"},
+      {"dot dot drops the component before", "a/../b", "/d", "/d/b", "/D/B"},
+      {"dot dot into the current directory", "../../x", "/d/e", "/x", "/X"},
+      {"doubled separator stays", "bbs\\\\users.dat", "/d", "/d/bbs//users.dat",
+       "/D/BBS//USERS.DAT"},
+      {"dot dot drops an empty component", "a//../b", "/d", "/d/a/b", "/D/A/B"},
+      {"trailing separator stays", "bbs/", "/d", "/d/bbs/", "/D/BBS/"},
+      {"several dots, long components", "average.user.ans", "/d", "/d/average.user.ans",
+       "/D/AVERAGE.USER.ANS"},
+      {"no cut after eight characters", "AVERAGEUSER.ans", "/d", "/d/AVERAGEUSER.ans",
+       "/D/AVERAGEUSER.ANS"},
+      {"blanks are ordinary characters", " a b ", "/d", "/d/ a b ", "/D/ A B "},
+      {"other punctuation is allowed", "a-b_c~d!e#f$g%h&i'j(k)l@m^n`o{p}", "/d",
+       "/d/a-b_c~d!e#f$g%h&i'j(k)l@m^n`o{p}", "/D/A-B_C~D!E#F$G%H&I'J(K)L@M^N`O{P}"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ResolvedName resolved = resolve_file_name(row.name, row.current_dir);
+    EXPECT_EQ(resolved.path, row.path);
+    EXPECT_EQ(resolved.key, row.key);
+  }
+}
+
+int resolve_error(const std::string& name, const std::string& current_dir) {
+  try {
+    resolve_file_name(name, current_dir);
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(ResolveFileName, RefusesBadNames) {
+  const std::vector<std::string> refused_characters = {
+      "\"", "+", ",", ":",    ";",    "<",  "=",    ">",    "[",   "]",
+      "|",  "*", "?", "\x01", "\x1F", "\t", "\x7F", "\x80", "\xFF"};
+  for (const std::string& c : refused_characters) {
+    SCOPED_TRACE("character " + std::to_string(static_cast<unsigned char>(c[0])));
+    EXPECT_EQ(resolve_error("bbs" + c + "x", "/d"), error::bad_file_name);
+  }
+  struct Row {
+    const char* what;
+    std::string name;
+    std::string current_dir;
+  };
+  const std::vector<Row> rows = {
+      {"drive letter", "C:\\BBS", "/d"},
+      {"refused character in a directory part", "C:\\BBS<1>\\users.dat", "/d"},
+      {"above the root from the root", "..", "/"},
+      {"above the root through the current directory", "../../x", "/d"},
+      {"above the root in an absolute name", "/a/../../x", "/d"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(resolve_error(row.name, row.current_dir), error::bad_file_name);
+  }
+}
+
+TEST(ResolveFileName, FullPathOfAtMost129Characters) {
+  // "/d/" and a name: 3 + 126 = 129 characters.
+  EXPECT_EQ(resolve_error(std::string(126, 'n'), "/d"), 0);
+  EXPECT_EQ(resolve_error(std::string(127, 'n'), "/d"), error::bad_file_name);
+  // A long current directory counts too: 127 + "/x" = 129 characters.
+  EXPECT_EQ(resolve_error("x", "/" + std::string(126, 'd')), 0);
+  EXPECT_EQ(resolve_error("xy", "/" + std::string(126, 'd')), error::bad_file_name);
+}
+
+TEST(IsDeviceName, FirstFourCharactersAndAColon) {
+  struct Row {
+    std::string name;
+    bool device;
+  };
+  const std::vector<Row> rows = {
+      {"SCRN:out", true}, {"scrn:", true},     {"KYBD:", true},   {"Cons:x", true},
+      {"COM1:", true},    {"com2:9600", true}, {"LPT1:", true},   {"LPT2:", true},
+      {"lpt3:", true},    {"PIPE:name", true}, {"COM3:", false},  {"LPT4:", false},
+      {"SCRN", false},    {"SCRNX", false},    {"XSCRN:", false}, {"", false},
+      {"C:\\BBS", false}, {"nul", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(is_device_name(row.name), row.device);
+  }
+}
+
+class LocateFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    make_directory(dir.file("BBS"));
+    write_file(dir.file("BBS/USERS.DAT"), "users");
+    write_file(dir.file("BBS/Mixed.Txt"), "mixed");
+    write_file(dir.file("BBS/twin"), "lower");
+    write_file(dir.file("BBS/TWIN"), "upper");
+    write_file(dir.file("BBS/Twin"), "title");
+  }
+  TempDir dir;
+};
+
+TEST_F(LocateFile, MatchesComponentsWithoutRegardToCase) {
+  struct Row {
+    const char* what;
+    std::string name;  // below the temporary directory
+    std::string path;
+    bool exists;
+  };
+  const std::vector<Row> rows = {
+      {"exact", "/BBS/USERS.DAT", "/BBS/USERS.DAT", true},
+      {"directory and file in another case", "/bbs/users.dat", "/BBS/USERS.DAT", true},
+      {"mixed case stored", "/bbs/MIXED.TXT", "/BBS/Mixed.Txt", true},
+      {"exact match wins", "/BBS/Twin", "/BBS/Twin", true},
+      {"first in byte order among several", "/BBS/tWIN", "/BBS/TWIN", true},
+      {"new file spelled as given", "/bbs/New.Ans", "/BBS/New.Ans", false},
+      {"doubled separator", "/bbs//users.dat", "/BBS//USERS.DAT", true},
+      {"directory itself", "/bbs/", "/BBS/", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    LocatedFile located;
+    ASSERT_EQ(locate_file(posix_file_system(), dir.path() + row.name, located), 0);
+    EXPECT_EQ(located.path, dir.path() + row.path);
+    EXPECT_EQ(located.exists, row.exists);
+  }
+}
+
+TEST_F(LocateFile, MissingDirectory) {
+  LocatedFile located;
+  EXPECT_EQ(locate_file(posix_file_system(), dir.path() + "/nodir/users.dat", located), -ENOENT);
+  EXPECT_EQ(locate_file(posix_file_system(), dir.path() + "/bbs/users.dat/x", located), -ENOTDIR);
+}
+
+TEST_F(LocateFile, BrokenLinkCountsAsExisting) {
+  ASSERT_EQ(::symlink("nowhere", dir.file("BBS/link").c_str()), 0);
+  LocatedFile located;
+  ASSERT_EQ(locate_file(posix_file_system(), dir.path() + "/bbs/LINK", located), 0);
+  EXPECT_EQ(located.path, dir.path() + "/BBS/link");
+  EXPECT_TRUE(located.exists);
+}
+
+TEST(FollowLinks, EndsAtTheFileTheLinksPointAt) {
+  TempDir dir;
+  make_directory(dir.file("a"));
+  make_directory(dir.file("b"));
+  write_file(dir.file("b/real"), "x");
+  ASSERT_EQ(::symlink("../b/real", dir.file("a/rel").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("a/rel").c_str(), dir.file("abs").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", dir.file("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("loop2", dir.file("loop1").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1", dir.file("loop2").c_str()), 0);
+  struct Row {
+    const char* what;
+    std::string from;
+    int result;
+    std::string to;
+  };
+  const std::vector<Row> rows = {
+      {"not a link", dir.file("b/real"), 0, dir.file("b/real")},
+      {"missing", dir.file("none"), 0, dir.file("none")},
+      {"relative link", dir.file("a/rel"), 0, dir.file("a/../b/real")},
+      {"absolute link to a relative one", dir.file("abs"), 0, dir.file("a/../b/real")},
+      {"dangling link", dir.file("dangling"), 0, dir.file("missing")},
+      {"loop", dir.file("loop1"), -ELOOP, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string to;
+    EXPECT_EQ(follow_links(posix_file_system(), row.from, to), row.result);
+    if (row.result == 0) {
+      EXPECT_EQ(to, row.to);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tally
