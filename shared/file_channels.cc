@@ -45,6 +45,9 @@ void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& pat
   if (r < 0) raise_for(r, channel.mode, FileStep::opening);
   if (!located.exists) raise_runtime_error(error::file_not_found);
   const int handle = fs.open_existing(located.path, FileAccess::read_only);
+  // Its directory was found, so a name that still leads nowhere (a broken symbolic link) is a
+  // missing file.
+  if (handle == -ENOENT) raise_runtime_error(error::file_not_found);
   if (handle < 0) raise_for(handle, channel.mode, FileStep::opening);
   channel.handle = handle;
   channel.open_path = located.path;

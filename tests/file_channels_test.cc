@@ -312,6 +312,7 @@ TEST_F(FileChannels, OpeningChecksArgumentsInOrder) {
 TEST_F(FileChannels, MissingFileAndMissingDirectory) {
   make_directory(dir.file("bbs"));
   write_file(dir.file("plain"), "not a directory");
+  ASSERT_EQ(::symlink("nowhere.cfg", dir.file("bbs/broken.cfg").c_str()), 0);
   struct Row {
     const char* what;
     std::string name;
@@ -320,6 +321,8 @@ TEST_F(FileChannels, MissingFileAndMissingDirectory) {
   };
   const std::vector<Row> rows = {
       {"missing input file", "bbs/tallymon.cfg", ChannelMode::sequential_input,
+       error::file_not_found},
+      {"broken link for input", "bbs/broken.cfg", ChannelMode::sequential_input,
        error::file_not_found},
       {"missing directory, input", "nodir/tallymon.cfg", ChannelMode::sequential_input,
        error::path_not_found},
@@ -342,7 +345,7 @@ TEST_F(FileChannels, MissingFileAndMissingDirectory) {
               row.error);
     EXPECT_EQ(find_channel(files, 1), nullptr);
   }
-  EXPECT_EQ(list_names(dir.file("bbs")), std::vector<std::string>{});
+  EXPECT_EQ(list_names(dir.file("bbs")), std::vector<std::string>{"broken.cfg"});
 }
 
 TEST_F(FileChannels, SamePathForOutputTwiceIsAlreadyOpen) {
