@@ -1,0 +1,464 @@
+// Output statements on the console model and on real files: the fit rule, the three endings,
+// print zones, tabs, colours and the separate columns of the console and a file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shared/file_channels.h"
+#include "shared/file_system.h"
+#include "shared/runtime_errors.h"
+#include "shared/screen.h"
+#include "shared/text_output.h"
+#include "support/temp_dir.h"
+
+namespace tally {
+namespace {
+
+std::string padded(const std::string& text) {
+  return text + std::string(kScreenColumns - text.size(), ' ');
+}
+
+// The error number an operation raises, or 0 when it raises none.
+template <typename Operation>
+int raised_error(Operation operation) {
+  try {
+    operation();
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+class ConsoleOutput : public ::testing::Test {
+ protected:
+  // Puts the console column at `column` on the current row with plain characters.
+  void go_to_column(int column) {
+    if (column > 0) write_text_item(out, std::string(static_cast<std::size_t>(column), '.'));
+  }
+  const Screen& screen() const { return console.screen; }
+
+  ChannelTable files{posix_file_system()};
+  Console console;
+  Output out{console, files};
+};
+
+TEST_F(ConsoleOutput, FitRuleBreaksBeforeAnItemThatDoesNotFit) {
+  struct Row {
+    const char* what;
+    int start_column;
+    int length;
+    int expect_first_row;
+    int expect_first_column;
+    int expect_row;
+    int expect_column;
+  };
+  const Row rows[] = {
+      {"75 characters at column 8 move to the next line", 8, 75, 1, 0, 1, 75},
+      {"75 characters at column 0 stay on the line", 0, 75, 0, 0, 0, 75},
+      {"an item that just fills the line stays", 5, 75, 0, 5, 0, 80},
+      {"one character more than fits moves", 6, 75, 1, 0, 1, 75},
+      {"an item longer than a line at column 0 wraps", 0, 100, 0, 0, 1, 20},
+      {"an item longer than a line starts a new line first", 3, 100, 1, 0, 2, 20},
+      {"one character on a full line moves", 80, 1, 1, 0, 1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Console fresh;
+    console = fresh;
+    go_to_column(row.start_column);
+    write_text_item(out, std::string(static_cast<std::size_t>(row.length), 'b'));
+    EXPECT_EQ(cell_at(screen(), row.expect_first_row, row.expect_first_column).ch, 'b');
+    if (row.expect_first_row == 1) {
+      // The line that was left keeps only what was on it.
+      EXPECT_EQ(row_text(screen(), 0),
+                padded(std::string(static_cast<std::size_t>(row.start_column), '.')));
+    }
+    EXPECT_EQ(screen().row, row.expect_row);
+    EXPECT_EQ(screen().column, row.expect_column);
+  }
+}
+
+TEST_F(ConsoleOutput, EmptyItemFitsOnAFullLine) {
+  go_to_column(80);
+  write_text_item(out, "");
+  EXPECT_EQ(screen().row, 0);
+  EXPECT_EQ(screen().column, 80);
+}
+
+TEST_F(ConsoleOutput, EightyCharacterLineThenLineEndLeavesNoEmptyLine) {
+  write_text_item(out, std::string(80, 'x'), Ending::line_end);
+  write_text_item(out, "next", Ending::line_end);
+  EXPECT_EQ(row_text(screen(), 0), std::string(80, 'x'));
+  EXPECT_EQ(row_text(screen(), 1), padded("next"));
+  EXPECT_EQ(screen().row, 2);
+  EXPECT_EQ(screen().column, 0);
+}
+
+TEST_F(ConsoleOutput, ZoneEndingMovesToTheNextZoneOrEndsTheLine) {
+  struct Row {
+    const char* what;
+    int start_column;
+    const char* item;
+    int expect_row;
+    int expect_column;
+  };
+  const Row rows[] = {
+      {"empty item at 0: 14 blanks", 0, "", 0, 14},
+      {"after \"Color 0 is BLACK\": 12 blanks to 28", 0, "Color 0 is BLACK", 0, 28},
+      {"after \"Color 10\" at 28: 6 blanks to 42", 28, "Color 10", 0, 42},
+      {"an item ending on a zone start moves a whole zone", 28, "", 0, 42},
+      {"ending at 55: one blank to the last zone", 55, "", 0, 56},
+      {"ending at 56: line end instead of a sixth zone", 56, "", 1, 0},
+      {"ending at 66: line end", 60, "Color6", 1, 0},
+      {"ending on a full line: one line end only", 72, "Color 12", 1, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Console fresh;
+    console = fresh;
+    go_to_column(row.start_column);
+    write_text_item(out, row.item, Ending::next_zone);
+    EXPECT_EQ(screen().row, row.expect_row);
+    EXPECT_EQ(screen().column, row.expect_column);
+  }
+}
+
+TEST_F(ConsoleOutput, TabsMeasureFromTheColumn) {
+  struct Row {
+    const char* what;
+    int start_column;
+    int n;
+    int expect_row;
+    int expect_column;
+  };
+  const Row rows[] = {
+      {"tab 2 at column 1 writes nothing", 1, 2, 0, 1},
+      {"tab 1 at column 1 writes a line end", 1, 1, 1, 0},
+      {"tab 0 at column 1 writes a line end", 1, 0, 1, 0},
+      {"tab -5 at column 1 writes a line end", 1, -5, 1, 0},
+      {"tab 1 at column 0 writes nothing", 0, 1, 0, 0},
+      {"tab -5 at column 0 writes nothing", 0, -5, 0, 0},
+      {"tab forward writes blanks", 3, 20, 0, 19},
+      {"tab past the column: line end, then blanks", 30, 10, 1, 9},
+      {"tab 80 from 0 reaches the last column", 0, 80, 0, 79},
+      {"tab 81 wraps to column 0", 10, 81, 1, 0},
+      {"tab 200 is taken modulo 80", 0, 200, 0, 39},
+      {"tab on a full line", 80, 80, 1, 79},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Console fresh;
+    console = fresh;
+    go_to_column(row.start_column);
+    tab_to_column(out, row.n);
+    EXPECT_EQ(screen().row, row.expect_row);
+    EXPECT_EQ(screen().column, row.expect_column);
+  }
+}
+
+TEST_F(ConsoleOutput, NumberItemWritesItsWholePrintForm) {
+  write_number_item(out, 5.0f);
+  write_number_item(out, -3.0f);
+  EXPECT_EQ(row_text(screen(), 0), padded(" 5 -3 "));
+  EXPECT_EQ(screen().column, 6);
+
+  // The fit rule counts the trailing blank: three characters do not fit in two columns.
+  go_to_column(78 - 6);
+  write_number_item(out, 5.0f);
+  EXPECT_EQ(row_text(screen(), 1), padded(" 5 "));
+}
+
+TEST_F(ConsoleOutput, ColourNumbersOutsideTheRangeAreIllegal) {
+  struct Row {
+    const char* what;
+    int colour;
+    int expect_error;
+  };
+  const Row rows[] = {
+      {"black", 0, 0},
+      {"white", 15, 0},
+      {"blinking white", 31, 0},
+      {"32", 32, error::illegal_function_call},
+      {"negative", -1, error::illegal_function_call},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    console.screen.attribute = make_attribute(7, 0, false);
+    EXPECT_EQ(raised_error([&] { set_console_color(out, row.colour); }), row.expect_error);
+    if (row.expect_error != 0) {
+      EXPECT_EQ(console.screen.attribute, make_attribute(7, 0, false));
+    }
+  }
+}
+
+TEST_F(ConsoleOutput, ColourAppliesToLaterTextAndItsBlanksOnly) {
+  set_console_color(out, 12);
+  write_text_item(out, "red", Ending::next_zone);
+  set_console_color(out, 26);
+  write_text_item(out, "green");
+  EXPECT_EQ(cell_at(screen(), 0, 0).attribute, make_attribute(12, 0, false));
+  EXPECT_EQ(cell_at(screen(), 0, 13).attribute, make_attribute(12, 0, false));
+  EXPECT_EQ(cell_at(screen(), 0, 14).attribute, make_attribute(10, 0, true));
+}
+
+TEST_F(ConsoleOutput, ClearScreenUsesCurrentColours) {
+  write_text_item(out, "text");
+  set_console_color(out, 9);
+  clear_screen(out);
+  EXPECT_EQ(row_text(screen(), 0), padded(""));
+  EXPECT_EQ(cell_at(screen(), 24, 79).attribute, make_attribute(9, 0, false));
+  EXPECT_EQ(screen().row, 0);
+  EXPECT_EQ(screen().column, 0);
+}
+
+// The colour chart of the configuration dialog, written the way the dialog writes it, must come
+// out on the screen exactly as its five rows are laid down.
+TEST_F(ConsoleOutput, ColourChartRendersRowByRowAndColourByColour) {
+  struct Step {
+    int colour;  // -1: keep the colour
+    const char* text;
+    Ending ending;
+  };
+  const Ending zone = Ending::next_zone;
+  const Ending end = Ending::line_end;
+  const std::vector<Step> chart = {
+      {7, "Color 0 is BLACK", zone},
+      {1, "Color 1", zone},
+      {2, "Color 2", zone},
+      {3, "Color 3", end},
+      {4, "", zone},
+      {-1, "", zone},
+      {-1, "Color 4", zone},
+      {5, "Color 5", zone},
+      {6, "Color 6", end},
+      {7, "", zone},
+      {-1, "", zone},
+      {-1, "Color 7", zone},
+      {8, "Color 8", zone},
+      {9, "Color 9", end},
+      {10, "", zone},
+      {-1, "", zone},
+      {-1, "Color 10", zone},
+      {11, "Color 11", zone},
+      {12, "Color 12", end},
+      {13, "", zone},
+      {-1, "", zone},
+      {-1, "Color 13", zone},
+      {14, "Color 14", zone},
+      {15, "Color 15", end},
+  };
+  // The dialog clears the screen while its last question's colour is still in force.
+  set_console_color(out, 14);
+  clear_screen(out);
+  for (const Step& step : chart) {
+    if (step.colour >= 0) set_console_color(out, step.colour);
+    write_text_item(out, step.text, step.ending);
+  }
+
+  struct Segment {
+    int column;
+    std::string text;  // the label and the blanks after it
+    int colour;
+  };
+  auto label = [](const std::string& text, int width) {
+    return text + std::string(static_cast<std::size_t>(width) - text.size(), ' ');
+  };
+  const std::string lead(28, ' ');
+  const std::vector<std::vector<Segment>> expected = {
+      {{0, label("Color 0 is BLACK", 28), 7},
+       {28, label("Color 1", 14), 1},
+       {42, label("Color 2", 14), 2},
+       {56, "Color 3", 3}},
+      {{0, lead, 4},
+       {28, label("Color 4", 14), 4},
+       {42, label("Color 5", 14), 5},
+       {56, "Color 6", 6}},
+      {{0, lead, 7},
+       {28, label("Color 7", 14), 7},
+       {42, label("Color 8", 14), 8},
+       {56, "Color 9", 9}},
+      {{0, lead, 10},
+       {28, label("Color 10", 14), 10},
+       {42, label("Color 11", 14), 11},
+       {56, "Color 12", 12}},
+      {{0, lead, 13},
+       {28, label("Color 13", 14), 13},
+       {42, label("Color 14", 14), 14},
+       {56, "Color 15", 15}},
+  };
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE("chart row " + std::to_string(row + 1));
+    std::vector<Cell> want(kScreenColumns, Cell{' ', make_attribute(14, 0, false)});
+    for (const Segment& segment : expected[static_cast<std::size_t>(row)]) {
+      for (std::size_t i = 0; i < segment.text.size(); ++i) {
+        want[static_cast<std::size_t>(segment.column) + i] = Cell{
+            static_cast<std::uint8_t>(segment.text[i]), make_attribute(segment.colour, 0, false)};
+      }
+    }
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Cell& got = cell_at(screen(), row, column);
+      const Cell& w = want[static_cast<std::size_t>(column)];
+      EXPECT_EQ(got.ch, w.ch) << "column " << column + 1;
+      EXPECT_EQ(foreground_of(got.attribute), foreground_of(w.attribute))
+          << "column " << column + 1;
+    }
+  }
+  EXPECT_EQ(row_text(screen(), 5), padded(""));
+  EXPECT_EQ(screen().row, 5);
+  EXPECT_EQ(screen().column, 0);
+}
+
+// File statements: real files in a temporary directory, read back byte for byte.
+class FileOutput : public ConsoleOutput {
+ protected:
+  void open_output(int number, const std::string& name) {
+    open_file_channel(files, dir.file(name), number, kNoRecordLength,
+                      ChannelMode::sequential_output);
+  }
+  // Closes channel 1 and returns what reached the file.
+  std::string close_and_read() {
+    close_file_channels(files, {1});
+    return testing::read_file(dir.file("out.txt"));
+  }
+  testing::TempDir dir;
+};
+
+TEST_F(FileOutput, StatementsGiveExactBytes) {
+  struct Item {
+    enum Kind { text, tab, number, end } kind;
+    std::string bytes;
+    int n = 0;
+    Ending ending = Ending::none;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Item> items;
+    std::string expect;
+  };
+  const std::string box = "\xB3";
+  const std::string long_text(300, 'w');
+  const Row rows[] = {
+      {"empty box row: 73 columns and CR LF",
+       {{Item::text, box},
+        {Item::tab, "", 73},
+        {Item::text, ""},
+        {Item::text, box, 0, Ending::line_end}},
+       box + std::string(71, ' ') + box + "\r\n"},
+      {"tab past the column: CR LF first, then the blanks",
+       {{Item::text, "abcdef"}, {Item::tab, "", 3}, {Item::text, "x", 0, Ending::line_end}},
+       "abcdef\r\n  x\r\n"},
+      {"tab 2 at column 1 writes nothing; tab 1, 0 and -5 a line end each",
+       {{Item::text, "a"},
+        {Item::tab, "", 2},
+        {Item::tab, "", 1},
+        {Item::text, "b"},
+        {Item::tab, "", 0},
+        {Item::text, "c"},
+        {Item::tab, "", -5}},
+       "a\r\nb\r\nc\r\n"},
+      {"a 300-character line is written whole",
+       {{Item::text, long_text, 0, Ending::line_end}},
+       long_text + "\r\n"},
+      {"the column wraps after 255: a tab measures from the wrapped column",
+       {{Item::text, std::string(256, 'v')}, {Item::tab, "", 5}, {Item::text, "|"}},
+       std::string(256, 'v') + "    |"},
+      {"tabs are taken modulo 255",
+       {{Item::text, "abc"},
+        {Item::tab, "", 256},
+        {Item::text, "d"},
+        {Item::tab, "", 300},
+        {Item::text, "e"}},
+       "abc\r\nd" + std::string(43, ' ') + "e"},
+      {"a file has room for zones the console has not",
+       {{Item::text, std::string(60, 'z'), 0, Ending::next_zone}, {Item::text, "q"}},
+       std::string(60, 'z') + std::string(10, ' ') + "q"},
+      {"other control bytes take no column, CR resets it",
+       {{Item::text, "ab\x1b\x0a"}, {Item::tab, "", 4}, {Item::text, "x\ry"}, {Item::tab, "", 3}},
+       "ab\x1b\x0a x\ry "},
+      {"numbers in print form, no fit rule",
+       {{Item::text, std::string(78, '-')}, {Item::number, "", 0}, {Item::text, "|"}},
+       std::string(78, '-') + " 5 |"},
+      {"a statement ended without a line end leaves the line open",
+       {{Item::text, "left"},
+        {Item::end, ""},
+        {Item::tab, "", 10},
+        {Item::text, "right", 0, Ending::line_end}},
+       "left     right\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    open_output(1, "out.txt");
+    select_file_channel(out, 1);
+    for (const Item& item : row.items) {
+      if (out.selected == 0) select_file_channel(out, 1);
+      switch (item.kind) {
+        case Item::text:
+          write_text_item(out, item.bytes, item.ending);
+          break;
+        case Item::tab:
+          tab_to_column(out, item.n);
+          break;
+        case Item::number:
+          write_number_item(out, 5.0f);
+          break;
+        case Item::end:
+          end_statement(out);
+          break;
+      }
+    }
+    end_statement(out);
+    EXPECT_EQ(close_and_read(), row.expect);
+    // Nothing of a file statement reaches the console.
+    EXPECT_EQ(row_text(screen(), 0), padded(""));
+  }
+}
+
+TEST_F(FileOutput, ConsoleAndFileKeepSeparateColumns) {
+  write_text_item(out, "con");
+  open_output(1, "out.txt");
+  select_file_channel(out, 1);
+  write_text_item(out, "file text");
+  end_statement(out);
+  // Back on the console, at the console's own column.
+  write_text_item(out, "sole");
+  tab_to_column(out, 10);
+  write_text_item(out, "!");
+  select_file_channel(out, 1);
+  tab_to_column(out, 12);
+  write_text_item(out, "more", Ending::line_end);
+  // The line end ended the statement: this goes to the console again.
+  write_text_item(out, "?");
+  EXPECT_EQ(row_text(screen(), 0), padded("console  !?"));
+  EXPECT_EQ(close_and_read(), "file text  more\r\n");
+}
+
+TEST_F(FileOutput, SelectingAChannelChecksNumberAndMode) {
+  testing::write_file(dir.file("in.txt"), "data\r\n");
+  open_file_channel(files, dir.file("in.txt"), 2, kNoRecordLength, ChannelMode::sequential_input);
+  open_output(3, "out3.txt");
+  struct Row {
+    const char* what;
+    int number;
+    int expect_error;
+  };
+  const Row rows[] = {
+      {"zero", 0, error::bad_file_name_or_number},
+      {"above 255", 256, error::bad_file_name_or_number},
+      {"negative", -1, error::bad_file_name_or_number},
+      {"not open", 7, error::bad_file_name_or_number},
+      {"open for input", 2, error::bad_file_mode},
+      {"open for output", 3, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    end_statement(out);
+    EXPECT_EQ(raised_error([&] { select_file_channel(out, row.number); }), row.expect_error);
+  }
+  end_statement(out);
+  close_all_channels(files);
+}
+
+}  // namespace
+}  // namespace tally
