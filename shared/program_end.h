@@ -4,8 +4,10 @@
 /// error or a break), restores the console and gives the exit status: 0 after a normal end, the
 /// error number after a run-time error, 130 after the break end.
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "shared/console.h"
 #include "shared/file_channels.h"
@@ -29,6 +31,8 @@ struct Runtime {
   bool stdin_is_terminal = false;
   bool stdout_is_terminal = false;
   int last_error = 0;
+  // How long the key prompt waits before it drops the keys typed ahead of it.
+  std::chrono::milliseconds key_prompt_pause{300};
 };
 
 /// Thrown by end_program and the break end; caught by run_program only.
