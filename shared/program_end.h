@@ -40,10 +40,11 @@ struct ProgramEnd {
   int status;
 };
 
-/// The normal end; never returns.
+/// The normal end; never returns (run_program, which must be running, closes and exits).
 [[noreturn]] void end_program(Runtime& rt);
 
-/// The break end: "*Break*" at the cursor, then the program end with the key prompt.
+/// The break end: drops waiting keys, writes "*Break*" at the cursor with no line end, then the
+/// program end with the key prompt; never returns.
 [[noreturn]] void break_end(Runtime& rt);
 
 /// Runs `body` and takes whichever end it reaches; returns the exit status. The only place that
