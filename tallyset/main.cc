@@ -1,1 +1,7 @@
-int main() { return 0; }  // replaced by the program
+// tallyset: the configuration dialog that writes tallymon.cfg. Arguments are ignored.
+#include "shared/program_main.h"
+#include "tallyset/dialog.h"
+
+int main() {
+  return tally::run_main("TALLYSET", true, tally::run_tallyset);
+}
