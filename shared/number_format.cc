@@ -45,7 +45,8 @@ constexpr int floor_log10_pow2(int b) {
 }
 
 // floor(m * 5^t / 2^shift) where the product m * 5^t may need up to 145 bits. The caller knows
-// the result is below 10^9, so it fits the 64 bits returned.
+// the result is below 10^9, so it fits the 64 bits returned, and the shift is at most 104 (the
+// smallest normal exponent with its first digit at 10^-38).
 u64 shifted_product(std::uint32_t m, u128 power, int shift) {
   const u128 low = static_cast<u128>(m) * static_cast<u64>(power);
   const u128 high = static_cast<u128>(m) * static_cast<u64>(power >> 64);
@@ -53,10 +54,8 @@ u64 shifted_product(std::uint32_t m, u128 power, int shift) {
   const u64 word0 = static_cast<u64>(low);
   const u64 word1 = static_cast<u64>(middle);
   const u64 word2 = static_cast<u64>(high >> 64) + static_cast<u64>(middle >> 64);
-  if (shift >= 128) return word2 >> (shift - 128);
   if (shift >= 64)
     return static_cast<u64>(((static_cast<u128>(word2) << 64) | word1) >> (shift - 64));
-  if (shift == 0) return word0;
   return static_cast<u64>(((static_cast<u128>(word1) << 64) | word0) >> shift);
 }
 
