@@ -1,0 +1,187 @@
+// Whole runs of the statistics generator in temporary directories: the console lines and their
+// colours, and the failures that stop a run, with what each leaves on disk.
+
+#include "tallymon/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shared/file_system.h"
+#include "shared/runtime_errors.h"
+#include "shared/screen.h"
+#include "support/scripted_file_system.h"
+#include "support/temp_dir.h"
+#include "tallymon_fixtures.h"
+
+namespace tally {
+namespace {
+
+using testing::ConfigLines;
+using testing::User;
+
+constexpr const char* kDate = "07-15-2026";
+const std::string kOld = "old bulletin";
+
+User user(const std::string& name, std::int32_t minutes_online) {
+  User u;
+  u.name = name;
+  u.minutes_online = minutes_online;
+  return u;
+}
+
+// Row `row` of the console without its trailing blanks.
+std::string console_row(const Runtime& rt, int row) {
+  std::string text = row_text(rt.console.screen, row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+int color_at(const Runtime& rt, int row, int column) {
+  return foreground_of(cell_at(rt.console.screen, row, column).attribute);
+}
+
+class GeneratorRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::write_file(dir_.file("tallymon.cfg"), testing::config_text(ConfigLines{}));
+    testing::write_file(dir_.file("USERS.DAT"), testing::user_file({user("Sysop", 10)}));
+    testing::write_file(dir_.file("out.ans"), kOld);
+    testing::write_file(dir_.file("out.asc"), kOld);
+  }
+  int run() { return testing::run_generator(rt_, dir_.path(), kDate); }
+  void expect_old_bulletins() {
+    EXPECT_EQ(testing::read_file(dir_.file("out.ans")), kOld);
+    EXPECT_EQ(testing::read_file(dir_.file("out.asc")), kOld);
+  }
+  // The rows from the first one on, trailing blanks dropped.
+  std::vector<std::string> rows(int count) {
+    std::vector<std::string> texts;
+    for (int r = 0; r < count; ++r) texts.push_back(console_row(rt_, r));
+    return texts;
+  }
+
+  testing::TempDir dir_;
+  Runtime rt_{"TALLYMON", posix_file_system()};
+};
+
+TEST_F(GeneratorRun, ConsoleLinesAndColours) {
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(rows(10), (std::vector<std::string>{
+                          "- TALLYMON v1.00   by Varnholt",
+                          "",
+                          "Reading config file....",
+                          "Reading .\\users.dat file....",
+                          "Writing ANSI output file.....",
+                          "Writing ASCII output file.....",
+                          "",
+                          "",
+                          "All done......",
+                          "",
+                      }));
+  struct Cell {
+    int row, column, color;
+  };
+  const Cell cells[] = {{0, 0, 10}, {0, 15, 10}, {0, 16, 13}, {0, 29, 13}, {2, 0, 12},
+                        {3, 0, 9},  {3, 27, 9},  {4, 0, 11},  {5, 0, 14},  {8, 13, 15}};
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(::testing::Message() << "row " << c.row << ", column " << c.column);
+    EXPECT_EQ(color_at(rt_, c.row, c.column), c.color);
+  }
+}
+
+TEST_F(GeneratorRun, LongDirectoryMovesTheFileNameToTheNextLine) {
+  // "Reading " and 54 characters leave 18 columns: too few for "\users.dat file....".
+  ConfigLines config;
+  config.users_dir = std::string(54, 'd');
+  testing::write_file(dir_.file("tallymon.cfg"), testing::config_text(config));
+  EXPECT_EQ(run(), error::path_not_found);
+  EXPECT_EQ(rows(5)[3], "Reading " + std::string(54, 'd'));
+  EXPECT_EQ(rows(5)[4], "\\users.dat file....");
+}
+
+TEST_F(GeneratorRun, FailuresBeforeAnyBulletin) {
+  struct Row {
+    const char* what;
+    std::string config;  // tallymon.cfg, or nothing for none
+    std::string users;   // USERS.DAT
+    int error;
+    int report_row;  // the console row of the error message
+  };
+  ConfigLines without_sysop;
+  without_sysop.include_sysop = "n";
+  ConfigLines no_directory;
+  no_directory.users_dir = "missing";
+  const std::string config = testing::config_text(ConfigLines{});
+  const Row rows[] = {
+      {"no configuration", "", testing::user_file({user("Sysop", 10)}), error::file_not_found, 4},
+      {"five lines only", config.substr(0, config.rfind("4, 14")),
+       testing::user_file({user("Sysop", 10)}), error::input_past_end, 4},
+      {"colour line short of one", config.substr(0, config.rfind(", 1")) + "\r\n",
+       testing::user_file({user("Sysop", 10)}), error::input_past_end, 4},
+      {"no user directory", testing::config_text(no_directory),
+       testing::user_file({user("Sysop", 10)}), error::path_not_found, 5},
+      {"no user counted", testing::config_text(without_sysop),
+       testing::user_file({user("Sysop", 10)}), error::overflow, 5},
+      {"average of 32767.5", config,
+       testing::user_file({user("Sysop", 32767), user("Caller", 32768)}), error::overflow, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::TempDir dir;
+    if (!row.config.empty()) testing::write_file(dir.file("tallymon.cfg"), row.config);
+    testing::write_file(dir.file("USERS.DAT"), row.users);
+    testing::write_file(dir.file("out.ans"), kOld);
+    testing::write_file(dir.file("out.asc"), kOld);
+    Runtime rt("TALLYMON", posix_file_system());
+    EXPECT_EQ(testing::run_generator(rt, dir.path(), kDate), row.error);
+    EXPECT_EQ(
+        console_row(rt, row.report_row)
+            .rfind(std::string(error_message(row.error)) + " in module TALLYMON at address ", 0),
+        0u)
+        << console_row(rt, row.report_row);
+    EXPECT_EQ(testing::read_file(dir.file("out.ans")), kOld);
+    EXPECT_EQ(testing::read_file(dir.file("out.asc")), kOld);
+    EXPECT_EQ(testing::read_file(dir.file("USERS.DAT")), row.users);
+  }
+}
+
+TEST_F(GeneratorRun, MissingUserFileIsCreatedEmpty) {
+  std::filesystem::remove(dir_.file("USERS.DAT"));
+  EXPECT_EQ(run(), error::overflow);
+  EXPECT_EQ(testing::read_file(dir_.file("users.dat")), "");
+  expect_old_bulletins();
+}
+
+TEST_F(GeneratorRun, OutputDirectoryMissing) {
+  ConfigLines config;
+  config.output_base = "missing/out";
+  testing::write_file(dir_.file("tallymon.cfg"), testing::config_text(config));
+  EXPECT_EQ(run(), error::path_not_found);
+  EXPECT_EQ(console_row(rt_, 4), "Writing ANSI output file.....");
+  EXPECT_FALSE(testing::file_exists(dir_.file("missing")));
+  expect_old_bulletins();
+}
+
+TEST_F(GeneratorRun, SecondBulletinFailsAfterTheFirstIsComplete) {
+  // The same run once without a fault, for the display-code bulletin it writes.
+  ASSERT_EQ(run(), 0);
+  const std::string complete = testing::read_file(dir_.file("out.ans"));
+  ASSERT_NE(complete, kOld);
+  testing::write_file(dir_.file("out.ans"), kOld);
+  testing::write_file(dir_.file("out.asc"), kOld);
+
+  // Each bulletin is created anew; the second creation finds no directory.
+  testing::ScriptedFileSystem fs;
+  fs.fail(testing::FsCall::create_new, ENOENT, 2);
+  Runtime rt("TALLYMON", fs);
+  EXPECT_EQ(testing::run_generator(rt, dir_.path(), kDate), error::path_not_found);
+  EXPECT_EQ(console_row(rt, 5), "Writing ASCII output file.....");
+  EXPECT_EQ(testing::read_file(dir_.file("out.ans")), complete);
+  EXPECT_EQ(testing::read_file(dir_.file("out.asc")), kOld);
+}
+
+}  // namespace
+}  // namespace tally
