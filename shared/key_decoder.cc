@@ -1,0 +1,307 @@
+// Decoding of the bytes a terminal sends for keys. Terminals disagree on the special keys, so
+// the sequences of xterm (and its followers: VTE, kitty, Windows Terminal), the VT220, rxvt and
+// the Linux console are all understood:
+//
+//   ESC [ A/B/C/D, ESC O A/B/C/D        arrows (ESC [ 1 ; m X with modifier m)
+//   ESC [ H/F, ESC O H/F                Home, End
+//   ESC [ n ~                           1/7 Home, 2 Ins, 3 Del, 4/8 End, 5 PgUp, 6 PgDn,
+//                                       11-15 F1-F5, 17-21 F6-F10, 23 F11, 24 F12
+//   ESC [ n ; m ~                       the same with modifier m
+//   ESC O P/Q/R/S, ESC [ 1 ; m P/Q/R/S  F1-F4, plain and modified
+//   ESC [ [ A .. ESC [ [ E              F1-F5 of the Linux console
+//   ESC [ n $, ESC [ n ^, ESC [ n @     rxvt: Shift, Ctrl, Ctrl-Shift forms of the ~ keys
+//   ESC O a/b/c/d                       rxvt: Ctrl with an arrow
+//   ESC [ Z                             Shift-Tab
+//   ESC c                               Alt with character c
+//
+// A modifier m is 1 + (1 Shift, 2 Alt, 4 Ctrl): 2 Shift ... 5 Ctrl ... 8 Ctrl-Alt-Shift.
+
+#include <string_view>
+
+#include "shared/cp437.h"
+#include "shared/keyboard.h"
+
+namespace tally {
+namespace {
+
+using Kind = Key::Kind;
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr std::size_t kLongestSequence = 32;
+constexpr int kCtrl = 5;
+
+Key key(Kind kind, int value = 0) {
+  return {kind, value};
+}
+Key other() {
+  return key(Kind::other);
+}
+
+// The numbers of a parameter string like "1;5"; an empty number counts as 1. False when the
+// string holds anything but digits and separators (private markers, sub-parameters).
+bool parse_parameters(std::string_view text, int (&numbers)[2], int& count) {
+  numbers[0] = numbers[1] = 1;
+  count = 0;
+  int value = -1;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ';') {
+      if (count < 2 && value >= 0) numbers[count] = value;
+      ++count;
+      value = -1;
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      value = (value < 0 ? 0 : value) * 10 + (text[i] - '0');
+      if (value > 9999) return false;
+    } else {
+      return false;
+    }
+  }
+  if (text.empty()) count = 0;
+  return true;
+}
+
+// The plain key behind a ~ number, or other.
+Key tilde_key(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return key(Kind::home);
+    case 2:
+      return key(Kind::insert);
+    case 3:
+      return key(Kind::del);
+    case 4:
+    case 8:
+      return key(Kind::end);
+    case 5:
+      return key(Kind::page_up);
+    case 6:
+      return key(Kind::page_down);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return key(Kind::function, n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return key(Kind::function, n - 11);
+    case 23:
+    case 24:
+      return key(Kind::function, n - 12);
+    default:
+      return other();
+  }
+}
+
+// A key with a modifier. The line editor tells apart only the Ctrl forms of the moving keys and
+// function keys with any of Shift, Ctrl and Alt; every other combination is a key that gives no
+// character.
+Key with_modifier(Key plain, int modifier) {
+  if (modifier == 1 || plain.kind == Kind::other) return plain;
+  if (plain.kind == Kind::function) {
+    return modifier >= 2 && modifier <= 8 ? key(Kind::modified_function, plain.value) : other();
+  }
+  if (modifier != kCtrl) return other();
+  switch (plain.kind) {
+    case Kind::left:
+      return key(Kind::ctrl_left);
+    case Kind::right:
+      return key(Kind::ctrl_right);
+    case Kind::home:
+      return key(Kind::ctrl_home);
+    case Kind::end:
+      return key(Kind::ctrl_end);
+    case Kind::page_up:
+      return key(Kind::ctrl_page_up);
+    case Kind::page_down:
+      return key(Kind::ctrl_page_down);
+    default:
+      return other();
+  }
+}
+
+// The key of a letter-final sequence (CSI or SS3): arrows, Home, End, F1-F4.
+Key letter_key(char final) {
+  switch (final) {
+    case 'A':
+      return key(Kind::up);
+    case 'B':
+      return key(Kind::down);
+    case 'C':
+      return key(Kind::right);
+    case 'D':
+      return key(Kind::left);
+    case 'H':
+      return key(Kind::home);
+    case 'F':
+      return key(Kind::end);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return key(Kind::function, final - 'P' + 1);
+    default:
+      return other();
+  }
+}
+
+// ESC [ parameters intermediates final.
+Key decode_csi(std::string_view body, char final) {
+  int numbers[2];
+  int count = 0;
+  if (!parse_parameters(body, numbers, count)) return other();
+  if (final == 'Z') return key(Kind::shift_tab);
+  if (final == '~') return with_modifier(tilde_key(numbers[0]), count >= 2 ? numbers[1] : 1);
+  if (final == '$' || final == '^' || final == '@') {
+    if (count != 1) return other();
+    const int modifier = final == '$' ? 2 : final == '^' ? kCtrl : 6;
+    return with_modifier(tilde_key(numbers[0]), modifier);
+  }
+  // Letter keys carry "1" as their first number when a modifier follows.
+  if (count >= 1 && numbers[0] != 1) return other();
+  return with_modifier(letter_key(final), count >= 2 ? numbers[1] : 1);
+}
+
+// ESC O parameters final. Some terminals put a bare modifier between O and the letter.
+Key decode_ss3(std::string_view body, char final) {
+  int numbers[2];
+  int count = 0;
+  if (!parse_parameters(body, numbers, count)) return other();
+  switch (final) {
+    case 'c':
+      return key(Kind::ctrl_right);
+    case 'd':
+      return key(Kind::ctrl_left);
+    default:
+      break;
+  }
+  const int modifier = count == 0 ? 1 : numbers[count >= 2 ? 1 : 0];
+  return with_modifier(letter_key(final), modifier);
+}
+
+// The character of a complete UTF-8 sequence, as its code page 437 byte.
+Key decode_utf8(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  char32_t code = bytes.size() == 2 ? lead & 0x1F : bytes.size() == 3 ? lead & 0x0F : lead & 0x07;
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+  }
+  constexpr char32_t kLowest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLowest[bytes.size()] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+    return other();
+  }
+  const auto byte = unicode_to_cp437(code);
+  return byte ? byte_key(*byte) : other();
+}
+
+std::size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<Key> KeyDecoder::feed(std::uint8_t byte) {
+  std::vector<Key> keys;
+  // A byte that cannot continue the pending sequence settles it and then starts afresh.
+  for (bool again = true; again;) {
+    again = false;
+    if (buffer_.empty()) {
+      if (byte == kEsc || utf8_length(byte) != 0) {
+        buffer_.push_back(static_cast<char>(byte));
+      } else if (byte == 0x7F) {
+        keys.push_back(byte_key(0x08));  // Backspace, as most terminals send it
+      } else if (byte < 0x80) {
+        keys.push_back(byte_key(byte));
+      } else {
+        keys.push_back(other());
+      }
+      break;
+    }
+    const auto lead = static_cast<unsigned char>(buffer_[0]);
+    if (lead != kEsc) {  // within a UTF-8 character
+      if (byte < 0x80 || byte > 0xBF) {
+        keys.push_back(other());
+        buffer_.clear();
+        again = true;
+        continue;
+      }
+      buffer_.push_back(static_cast<char>(byte));
+      if (buffer_.size() == utf8_length(lead)) {
+        keys.push_back(decode_utf8(buffer_));
+        buffer_.clear();
+      }
+      break;
+    }
+    if (buffer_.size() == 1) {  // Esc, and what follows it
+      if (byte == '[' || byte == 'O') {
+        buffer_.push_back(static_cast<char>(byte));
+      } else if (byte == kEsc) {
+        keys.push_back(byte_key(kEsc));  // the first Esc stood alone; the second may begin more
+      } else if (byte < 0x80) {
+        keys.push_back(key(Kind::alt_char, byte));
+        buffer_.clear();
+      } else {
+        keys.push_back(byte_key(kEsc));
+        buffer_.clear();
+        again = true;
+        continue;
+      }
+      break;
+    }
+    const bool csi = buffer_[1] == '[';
+    if (csi && buffer_.size() == 2 && byte == '[') {  // the Linux console's F1 to F5
+      buffer_.push_back('[');
+      break;
+    }
+    if (csi && buffer_.size() == 3 && buffer_[2] == '[') {
+      buffer_.clear();
+      if (byte >= 0x20 && byte < 0x7F) {
+        keys.push_back(byte >= 'A' && byte <= 'E' ? key(Kind::function, byte - 'A' + 1) : other());
+      } else {
+        keys.push_back(other());
+        again = true;
+        continue;
+      }
+      break;
+    }
+    const std::string_view body = std::string_view(buffer_).substr(2);
+    if ((byte >= 0x40 && byte <= 0x7E) || (csi && byte == '$')) {
+      keys.push_back(csi ? decode_csi(body, static_cast<char>(byte))
+                         : decode_ss3(body, static_cast<char>(byte)));
+      buffer_.clear();
+    } else if (byte >= 0x20 && byte <= 0x3F) {
+      // Parameters and intermediates; an overlong sequence is kept short and decodes as other.
+      if (buffer_.size() < kLongestSequence)
+        buffer_.push_back(static_cast<char>(byte));
+      else
+        buffer_.back() = '!';
+    } else {
+      keys.push_back(other());  // broken off by a control byte or a non-ASCII byte
+      buffer_.clear();
+      again = true;
+    }
+  }
+  return keys;
+}
+
+std::vector<Key> KeyDecoder::timeout() {
+  std::vector<Key> keys;
+  if (buffer_.empty()) return keys;
+  if (buffer_.size() == 1 && static_cast<unsigned char>(buffer_[0]) == kEsc) {
+    keys.push_back(byte_key(kEsc));
+  } else if (buffer_.size() == 2 && static_cast<unsigned char>(buffer_[0]) == kEsc) {
+    keys.push_back(key(Kind::alt_char, buffer_[1]));  // Alt-[ or Alt-O, typed as such
+  } else {
+    keys.push_back(other());
+  }
+  buffer_.clear();
+  return keys;
+}
+
+}  // namespace tally

@@ -1,0 +1,52 @@
+#pragma once
+/// Turns the screen model into the bytes a terminal needs to show it: only the cells that
+/// changed, with cursor moves and colour changes only where they are needed. Pure code: the
+/// caller writes the bytes.
+///
+/// The model's 80 x 25 screen takes the top-left 80 x 25 cells of the terminal, addressed
+/// absolutely, so a larger terminal works unchanged. Every cell is sent as the UTF-8 encoding of
+/// its code page 437 glyph, so no byte of a text ever reaches the terminal as a control.
+///
+/// Sequences sent (ESC is 0x1B, CSI is ESC [):
+///   CSI ? 25 l, CSI ? 25 h    hide the cursor while it is moved about, show it again at the end
+///   CSI r ; c H, CSI r H      cursor to row r, column c (1-based; the column is left out for 1)
+///   CSI n C, CSI C            cursor n columns (1) right
+///   BS, CSI n D               cursor 1 column, n columns left
+///   CSI Pm m                  colours: 0 reset; 30-37 and 90-97 foreground; 40-47 background;
+///                             5 blink on, 25 blink off
+///   CSI 1 ; 24 r, CSI r       scroll region rows 1 to 24 (and back to the whole screen), with
+///   LF                        line feeds at row 24 to scroll the model's rows 1 to 24 up
+///   CSI H CSI 2 J             (full repaint only) home and clear the whole terminal
+///   CSI 3 SP q, CSI 1 SP q    blinking underline cursor (overwrite), blinking block (insert)
+///   BEL                       one for each bell the model has pending
+///
+/// Colour numbers of the PC palette map to the ANSI colours as 0 black, 1 blue, 2 green, 3 cyan,
+/// 4 red, 5 magenta, 6 brown (ANSI yellow), 7 light grey (ANSI white), and 8 to 15 to the bright
+/// forms of the same; attribute bit 7 is blinking.
+///
+/// After the bytes of one update the terminal's pen is `now.attribute`, its cursor stands at the
+/// model's cursor (a cursor waiting at column 80 shows in the last column) with the model's shape,
+/// and it is visible. The next update starts from there.
+
+#include <string>
+
+#include "shared/screen.h"
+
+namespace tally {
+
+struct RenderOptions {
+  /// The terminal understands the cursor shape sequence (the Linux console does not).
+  bool cursor_shapes = true;
+};
+
+/// The bytes that bring a terminal showing `shown` (cells, cursor, cursor shape, and its pen at
+/// `shown.attribute`) up to `now`, including `now.pending_bells` bells. Empty when nothing
+/// differs.
+std::string render_screen(const Screen& shown, const Screen& now,
+                          const RenderOptions& options = {});
+
+/// The bytes that show `now` on a terminal in an unknown state: colours reset, the whole terminal
+/// cleared, then every cell of the model drawn.
+std::string render_full_screen(const Screen& now, const RenderOptions& options = {});
+
+}  // namespace tally

@@ -1,0 +1,190 @@
+#include "shared/terminal_render.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace tally {
+namespace {
+
+void put_text(Screen& s, const std::string& text) {
+  for (char c : text) screen_put(s, static_cast<std::uint8_t>(c));
+}
+
+// A question on row 4 in light green, the cursor after its prompt, as the dialog leaves it.
+class RenderDiff : public ::testing::Test {
+ protected:
+  RenderDiff() {
+    screen_set_foreground(shown, 10);
+    screen_clear(shown);
+    for (int i = 0; i < 3; ++i) screen_line_end(shown);
+    put_text(shown, "Enter Your BBS Name : ");
+  }
+  Screen shown;
+};
+
+struct DiffRow {
+  const char* what;
+  std::function<void(Screen&)> change;
+  std::string bytes;
+};
+
+TEST_F(RenderDiff, SmallChangesSendOnlyWhatChanged) {
+  const DiffRow rows[] = {
+      {"nothing changed", [](Screen&) {}, ""},
+      {"one character typed at the cursor", [](Screen& s) { put_text(s, "M"); }, "M"},
+      {"a character in a new colour",
+       [](Screen& s) {
+         screen_set_foreground(s, 12);
+         put_text(s, "M");
+       },
+       "\x1b[91mM"},
+      {"a blinking character",
+       [](Screen& s) {
+         screen_set_foreground(s, 12 + 16);
+         put_text(s, "M");
+       },
+       "\x1b[5;91mM"},
+      {"a new colour and nothing written", [](Screen& s) { screen_set_foreground(s, 1); },
+       "\x1b[34m"},
+      {"dark colours", [](Screen& s) { screen_set_foreground(s, 6); }, "\x1b[33m"},
+      {"white", [](Screen& s) { screen_set_foreground(s, 15); }, "\x1b[97m"},
+      {"dark grey", [](Screen& s) { screen_set_foreground(s, 8); }, "\x1b[90m"},
+      {"an escape byte shows as its glyph", [](Screen& s) { put_text(s, "\x1b"); }, "\xE2\x86\x90"},
+      {"a bell byte shows as its glyph", [](Screen& s) { put_text(s, "\x07"); }, "\xE2\x80\xA2"},
+      {"a box character", [](Screen& s) { put_text(s, "\xB3"); }, "\xE2\x94\x82"},
+      {"a bell", [](Screen& s) { s.pending_bells = 1; }, "\a"},
+      {"two bells", [](Screen& s) { s.pending_bells = 2; }, "\a\a"},
+      {"two characters with an unchanged blank between",
+       [](Screen& s) {
+         put_text(s, "a");
+         screen_move_cursor(s, 3, 24);
+         put_text(s, "c");
+       },
+       "a c"},
+      {"a character elsewhere, cursor left in place",
+       [](Screen& s) {
+         const int row = s.row;
+         const int column = s.column;
+         screen_move_cursor(s, 10, 5);
+         put_text(s, "z");
+         screen_move_cursor(s, row, column);
+       },
+       "\x1b[?25l\x1b[11;6Hz\x1b[4;23H\x1b[?25h"},
+      {"the cursor moved, nothing drawn", [](Screen& s) { screen_move_cursor(s, 3, 0); },
+       "\x1b[4H"},
+      {"the cursor one to the left", [](Screen& s) { screen_move_cursor(s, 3, 21); }, "\b"},
+      {"the cursor five to the left", [](Screen& s) { screen_move_cursor(s, 3, 17); }, "\x1b[5D"},
+      {"a cursor waiting at column 80 shows in the last column",
+       [](Screen& s) { screen_move_cursor(s, 5, 80); }, "\x1b[6;80H"},
+      {"insert mode shows a block cursor", [](Screen& s) { s.cursor_shape = CursorShape::block; },
+       "\x1b[1 q"},
+  };
+  for (const DiffRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    Screen now = shown;
+    row.change(now);
+    EXPECT_EQ(render_screen(shown, now), row.bytes);
+  }
+}
+
+TEST_F(RenderDiff, BackspaceAtTheEndRedrawsOneBlank) {
+  put_text(shown, "My");
+  Screen now = shown;
+  screen_move_cursor(now, 3, 23);
+  screen_set(now, 3, 23, ' ');
+  EXPECT_EQ(render_screen(shown, now), "\x1b[?25l\b \b\x1b[?25h");
+}
+
+TEST_F(RenderDiff, InsertedCharacterRedrawsTheRestAndReturns) {
+  put_text(shown, "ac");
+  Screen now = shown;
+  screen_move_cursor(now, 3, 23);
+  put_text(now, "bc");
+  screen_move_cursor(now, 3, 24);
+  now.cursor_shape = CursorShape::block;
+  EXPECT_EQ(render_screen(shown, now), "\x1b[?25l\bbc\x1b[1 q\b\x1b[?25h");
+}
+
+TEST_F(RenderDiff, UnderlineCursorComesBackAfterInsertMode) {
+  shown.cursor_shape = CursorShape::block;
+  Screen now = shown;
+  now.cursor_shape = CursorShape::underline;
+  EXPECT_EQ(render_screen(shown, now), "\x1b[3 q");
+  RenderOptions no_shapes;
+  no_shapes.cursor_shapes = false;
+  EXPECT_EQ(render_screen(shown, now, no_shapes), "");
+}
+
+TEST_F(RenderDiff, CharacterInTheLastColumnThenCursorWaits) {
+  screen_move_cursor(shown, 6, 79);
+  Screen now = shown;
+  put_text(now, "X");  // the line is full: the cursor waits at column 80
+  ASSERT_EQ(now.column, 80);
+  // After a glyph in the last column the terminal's cursor is not trusted: it is placed again.
+  EXPECT_EQ(render_screen(shown, now), "\x1b[?25lX\x1b[7;80H\x1b[?25h");
+}
+
+// A line end on row 24 scrolls rows 1 to 24 up; the terminal scrolls them too instead of
+// receiving 23 rows again, and row 25 is left alone.
+TEST(RenderScroll, ScrollOfTheTopRowsUsesTheScrollRegion) {
+  Screen shown;
+  screen_clear(shown);
+  for (int r = 0; r < kScrollRows; ++r) {
+    screen_move_cursor(shown, r, 0);
+    put_text(shown, std::string(static_cast<std::size_t>(r + 1), static_cast<char>('a' + r)));
+  }
+  Screen now = shown;
+  screen_line_end(now);
+  put_text(now, "new");
+  std::string expected = "\x1b[?25l\x1b[1;24r\x1b[24H\n\x1b[r\x1b[24Hnew";
+  expected += std::string(77, ' ');
+  expected += "\x1b[24;4H\x1b[?25h";
+  EXPECT_EQ(render_screen(shown, now), expected);
+}
+
+TEST(RenderFull, FullRepaintClearsAndDrawsEveryCell) {
+  Screen now;
+  screen_clear(now);
+  put_text(now, "Hi");
+  std::string expected = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0;37;40mHi" + std::string(78, ' ');
+  for (int r = 2; r <= kScreenRows; ++r)
+    expected += "\x1b[" + std::to_string(r) + "H" + std::string(80, ' ');
+  expected += "\x1b[3 q\x1b[1;3H\x1b[?25h";
+  EXPECT_EQ(render_full_screen(now), expected);
+}
+
+// Skips CSI sequences (ESC [ parameters intermediates final); what is left is text.
+std::string without_sequences(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+      continue;
+    }
+    text += bytes[i];
+  }
+  return text;
+}
+
+TEST(RenderFull, NoByteOfTheScreenReachesTheTerminalAsAControl) {
+  Screen now;
+  screen_clear(now);
+  for (int b = 0; b < 256; ++b) put_text(now, std::string(1, static_cast<char>(b)));
+  for (unsigned char c : without_sequences(render_full_screen(now))) {
+    EXPECT_TRUE(c >= 0x20 && c != 0x7F) << static_cast<int>(c);
+  }
+}
+
+TEST(RenderFull, BackgroundAndBlinkOnAResetPen) {
+  Screen now;
+  now.attribute = make_attribute(14, 1, true);
+  screen_clear(now);
+  const std::string bytes = render_full_screen(now);
+  EXPECT_NE(bytes.find("\x1b[0;5;93;44m "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tally
