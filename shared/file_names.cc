@@ -106,7 +106,7 @@ ResolvedName resolve_file_name(std::string_view name, const std::string& current
   }
 
   ResolvedName resolved;
-  resolved.path = "/";
+  resolved.path.push_back('/');  // not `= "/"`: g++ 12 warns falsely (-Wrestrict) on that at -O2
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (i > 0) resolved.path += '/';
     resolved.path += path[i];
