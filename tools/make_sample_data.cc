@@ -176,7 +176,7 @@ bool write_config(const std::string& path) {
          "average\r\n"
          "n\r\n"
          "y\r\n"
-         "9, 14, 15, 7, 11, 1\r\n";
+         "11, 14, 15, 7, 10, 1\r\n";
   out.close();
   return static_cast<bool>(out);
 }
