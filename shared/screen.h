@@ -18,9 +18,15 @@ inline constexpr std::uint8_t make_attribute(int foreground, int background, boo
   return static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
                                    (blink ? 0x80 : 0));
 }
-inline constexpr int foreground_of(std::uint8_t attribute) { return attribute & 0x0F; }
-inline constexpr int background_of(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
-inline constexpr bool blinking(std::uint8_t attribute) { return (attribute & 0x80) != 0; }
+inline constexpr int foreground_of(std::uint8_t attribute) {
+  return attribute & 0x0F;
+}
+inline constexpr int background_of(std::uint8_t attribute) {
+  return (attribute >> 4) & 0x07;
+}
+inline constexpr bool blinking(std::uint8_t attribute) {
+  return (attribute & 0x80) != 0;
+}
 
 struct Cell {
   std::uint8_t ch = ' ';
