@@ -1,0 +1,72 @@
+#pragma once
+/// What the fuzz targets share: a directory of their own to run in, a file system that keeps
+/// every change inside it and remembers what was changed, and the test of a run-time error
+/// against the errors the programs may meet.
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shared/file_system.h"
+
+namespace tally::fuzzing {
+
+/// Stops the fuzzer with `what` on standard error: a finding.
+[[noreturn]] void finding(const std::string& what);
+
+/// True for the errors a run of either program may end with: a number of the error table.
+/// Errors 5, 11, 52, 54, 55, 59 and 63 only guard against misuse and are never among them.
+bool is_table_error(int number);
+
+/// A directory under /dev/shm (or the temporary directory) that is the current directory of the
+/// process from the first call on and emptied by `clear_sandbox`.
+const std::string& sandbox();
+
+/// Removes everything in the sandbox.
+void clear_sandbox();
+
+/// Puts `bytes` into the sandbox file `name`.
+void put_file(const std::string& name, const std::string& bytes);
+
+/// The bytes of the sandbox file `name`; false when it cannot be read.
+bool get_file(const std::string& name, std::string& bytes);
+
+/// The names in the sandbox, sorted.
+std::vector<std::string> sandbox_names();
+
+/// The real file system, except that nothing outside the sandbox is created, written, renamed or
+/// removed: such a call fails with EACCES, as a file system refusing the write would. Reading
+/// stays free. Every path the program changed is noted.
+class SandboxFileSystem final : public FileSystem {
+ public:
+  SandboxFileSystem();
+
+  /// Paths created, opened for writing, renamed or removed since the last `forget`.
+  const std::set<std::string>& changed() const { return changed_; }
+  void forget() { changed_.clear(); }
+
+  int open_existing(const std::string& path, FileAccess access) override;
+  int create_new(const std::string& path, FileAccess access, unsigned permissions) override;
+  long read(int handle, void* data, std::size_t size) override;
+  long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override;
+  long write(int handle, const void* data, std::size_t size) override;
+  int set_permissions(int handle, unsigned permissions) override;
+  int sync(int handle) override;
+  int close(int handle) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int remove(const std::string& path) override;
+  int status(const std::string& path, FileStatus& out) override;
+  int read_link(const std::string& path, std::string& out) override;
+  int list_directory(const std::string& path, std::vector<std::string>& names) override;
+  int current_directory(std::string& out) override;
+
+ private:
+  bool inside(const std::string& path) const;
+
+  FileSystem& real_;
+  std::set<std::string> changed_;
+};
+
+}  // namespace tally::fuzzing
