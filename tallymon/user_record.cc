@@ -21,11 +21,11 @@ std::int16_t little_endian_16(const std::uint8_t* bytes) {
 
 }  // namespace
 
-std::string decode_length_prefixed(const std::uint8_t* field, std::size_t size) {
+std::string_view decode_length_prefixed(const std::uint8_t* field, std::size_t size) {
   // A count larger than the field is cut at the field's width: the bytes past it belong to the
   // next field.
   const std::size_t count = std::min<std::size_t>(field[0], size - 1);
-  return std::string(reinterpret_cast<const char*>(field + 1), count);
+  return std::string_view(reinterpret_cast<const char*>(field + 1), count);
 }
 
 UserRecord decode_user_record(const std::uint8_t* record) {

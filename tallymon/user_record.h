@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace tally {
 
@@ -29,10 +29,12 @@ inline constexpr std::size_t feedback_sent = 433;
 inline constexpr std::size_t timebank_minutes = 435;
 }  // namespace user_field
 
+/// The texts are views into the record's bytes, valid as long as those bytes are: the scan holds
+/// one record at a time and decodes it in place.
 struct UserRecord {
-  std::string user_name;   // at most 36 bytes, code page 437, untrimmed
-  std::string birth_date;  // at most 8 bytes: month first, two-digit year last
-  std::uint8_t sex = 0;    // 'M' or 'F' on a well-kept board; any byte here
+  std::string_view user_name;   // at most 36 bytes, code page 437, untrimmed
+  std::string_view birth_date;  // at most 8 bytes: month first, two-digit year last
+  std::uint8_t sex = 0;         // 'M' or 'F' on a well-kept board; any byte here
   std::int32_t minutes_online = 0;
   std::int32_t upload_kb = 0;
   std::int32_t download_kb = 0;
@@ -47,9 +49,10 @@ struct UserRecord {
 
 /// The text of a length-prefixed field of `size` bytes: the count in its first byte, cut at the
 /// `size - 1` bytes that follow. Cannot fail.
-std::string decode_length_prefixed(const std::uint8_t* field, std::size_t size);
+std::string_view decode_length_prefixed(const std::uint8_t* field, std::size_t size);
 
-/// Decodes the fields the scan reads from the kUserRecordLength bytes at `record`. Cannot fail.
+/// Decodes the fields the scan reads from the kUserRecordLength bytes at `record`; the texts
+/// point into those bytes. Cannot fail.
 UserRecord decode_user_record(const std::uint8_t* record);
 
 }  // namespace tally

@@ -43,8 +43,13 @@ Totals scan_user_file(ChannelTable& files, int number, float start_record,
   // The one record held in memory; each read fills it whole (zero bytes past the end of the
   // file, so the end needs no test of its own: a missing record has an empty name).
   std::array<std::uint8_t, kUserRecordLength> area{};
-  for (;;) {
-    read_record(files, number, round_to_int32(totals.next_record), area.data(), area.size());
+  // The record number as an integer, kept in step with next_record: next_record only ever holds
+  // whole numbers far below 2^24 (the file layer refuses byte positions past 2^31 long before),
+  // so the integer is exactly what converting next_record would give, without the conversion on
+  // every record.
+  std::int32_t record_number = round_to_int32(start_record);
+  for (;; ++record_number) {
+    read_record(files, number, record_number, area.data(), area.size());
     const UserRecord user = decode_user_record(area.data());
     if (user.user_name.empty()) break;
 
