@@ -43,6 +43,22 @@ int color_at(const Runtime& rt, int row, int column) {
   return foreground_of(cell_at(rt.console.screen, row, column).attribute);
 }
 
+TEST(ConfigPreparation, ColourTextsAndBackgroundNumber) {
+  struct Row {
+    const char* text;
+    const char* color;
+    float background;
+  };
+  const Row rows[] = {{"7", "07", 23},     {"0", "00", 16},      {"15", "15", 31}, {"", "", 16},
+                      {"100", "100", 116}, {"8", "08", 24},      {"x", "0x", 16},  {"-1", "-1", 15},
+                      {" 3", " 3", 19},    {"2.5", "2.5", 18.5f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(two_digit_color(row.text), row.color);
+    EXPECT_EQ(background_number(row.text), row.background);
+  }
+}
+
 class GeneratorRun : public ::testing::Test {
  protected:
   void SetUp() override {
