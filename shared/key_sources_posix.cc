@@ -1,0 +1,80 @@
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "shared/key_sources.h"
+
+namespace tally {
+namespace {
+
+// Waits until `fd` has input, at most `timeout_ms` (-1: without limit). False on timeout.
+bool wait_readable(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    const int n = poll(&p, 1, timeout_ms);
+    if (n >= 0) return n > 0;
+    if (errno != EINTR) return true;  // let the read report the failure
+  }
+}
+
+// One read, retried after a signal. Returns the count, 0 at the end, -1 on failure.
+long read_some(int fd, unsigned char* data, std::size_t size) {
+  for (;;) {
+    const long n = read(fd, data, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+}  // namespace
+
+std::optional<Key> TerminalKeySource::next_key() {
+  while (keys_.empty()) {
+    // A sequence begun waits only briefly for its next byte: a lone Esc sends nothing more.
+    if (decoder_.pending() && !wait_readable(fd_, kEscapeWaitMs)) {
+      for (const Key& k : decoder_.timeout()) keys_.push_back(k);
+      continue;
+    }
+    unsigned char bytes[64];
+    const long n = read_some(fd_, bytes, sizeof bytes);
+    if (n <= 0) {
+      for (const Key& k : decoder_.timeout()) keys_.push_back(k);
+      if (keys_.empty()) return std::nullopt;
+      break;
+    }
+    for (long i = 0; i < n; ++i) {
+      for (const Key& k : decoder_.feed(bytes[i])) keys_.push_back(k);
+    }
+  }
+  const Key k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void TerminalKeySource::discard_pending() {
+  keys_.clear();
+  decoder_ = KeyDecoder{};
+  tcflush(fd_, TCIFLUSH);
+  // Bytes the terminal driver passed on after the flush began are drained too.
+  unsigned char bytes[256];
+  while (wait_readable(fd_, 0)) {
+    if (read_some(fd_, bytes, sizeof bytes) <= 0) break;
+  }
+}
+
+std::optional<Key> StdinKeySource::next_key() {
+  if (position_ == count_) {
+    if (ended_) return std::nullopt;
+    const long n = read_some(fd_, buffer_, sizeof buffer_);
+    if (n <= 0) {
+      ended_ = true;
+      return std::nullopt;
+    }
+    count_ = static_cast<std::size_t>(n);
+    position_ = 0;
+  }
+  return byte_key(buffer_[position_++]);
+}
+
+}  // namespace tally

@@ -1,0 +1,56 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "shared/file_system.h"
+#include "shared/key_sources.h"
+#include "shared/program_main.h"
+#include "shared/terminal_posix.h"
+#include "shared/transcript.h"
+
+namespace tally {
+
+int run_main(const std::string& module, bool break_key_is_input,
+             const std::function<void(Runtime&)>& body) {
+  Runtime rt(module, posix_file_system());
+  // Both facts are taken once, at start, and hold for the whole run.
+  rt.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
+  rt.stdout_is_terminal = isatty(STDOUT_FILENO) == 1;
+
+  TerminalModes modes;
+  modes.input = rt.stdin_is_terminal;
+  modes.output = rt.stdout_is_terminal;
+  modes.break_key_is_input = break_key_is_input;
+  modes.cursor_shapes = terminal_has_cursor_shapes(std::getenv("TERM"));
+  enter_terminal_modes(modes);
+
+  std::unique_ptr<ConsolePresenter> presenter;
+  if (rt.stdout_is_terminal) {
+    RenderOptions options;
+    options.cursor_shapes = modes.cursor_shapes;
+    presenter = std::make_unique<TerminalPresenter>(STDOUT_FILENO, options);
+  } else {
+    rt.console.screen.keep_departed = true;
+    presenter = std::make_unique<TranscriptPresenter>(
+        [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
+  }
+  rt.console.presenter = presenter.get();
+
+  std::unique_ptr<KeySource> keys;
+  if (rt.stdin_is_terminal) {
+    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO);
+  } else {
+    keys = std::make_unique<StdinKeySource>(STDIN_FILENO);
+  }
+  rt.keys = keys.get();
+
+  const int status = run_program(rt, body);
+  // run_program has finished the console; the keyboard's settings are restored here as well.
+  console_finish(rt.console);
+  restore_terminal_modes();
+  rt.console.presenter = nullptr;
+  return status;
+}
+
+}  // namespace tally
