@@ -1,0 +1,417 @@
+// The real programs meeting faults from outside: a disk that fills up (a small tmpfs, where
+// this test may mount one), signals that end tallyset in the middle of an answer, tallymon
+// killed outright while it writes its bulletins, and a user file that another process changes
+// while tallymon reads it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tallymon_fixtures.h"
+#include "terminal/pty_session.h"
+
+namespace tally::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTallymon = TALLYMON_PATH;
+const std::string kTallyset = TALLYSET_PATH;
+constexpr std::uintmax_t kPage = 4096;
+
+const std::string kOldDisplayCode = "%CL|04|16\r\nan older display-code bulletin\r\n";
+const std::string kOldPlain = "%CL\r\nan older plain bulletin\r\n";
+const std::string kOldConfig = "Old BBS\r\nC:\\BBS\r\nold\r\nn\r\nn\r\n1, 2, 3, 4, 5, 6\r\n";
+const std::string kAnswers = "My BBS\rC:\\BBS\rC:\\BBS\\AVG\ry\rn\r4\r14\r15\r7\r11\r1\r";
+// The last lines of both bulletins when no pause code is asked for.
+const std::string kDisplayCodeEnd = "|16|08Created by TALLYMON - by Varnholt\r\n";
+const std::string kPlainEnd = "Created by TALLYMON - by Varnholt\r\n";
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool is_temporary_name(const std::string& name) {
+  return name.front() == '.' && ends_with(name, ".tmp");
+}
+
+std::vector<User> some_users(int count) {
+  std::vector<User> users;
+  for (int i = 0; i < count; ++i) {
+    User u;
+    u.name = "Caller " + std::to_string(i);
+    u.birth_date = "06/01/70";
+    u.sex = i % 3 == 0 ? 'F' : 'M';
+    u.minutes_online = 100 + i % 900;
+    u.upload_kb = i % 500;
+    u.download_kb = 50 + i % 700;
+    u.uploads = static_cast<std::int16_t>(i % 7);
+    u.downloads = static_cast<std::int16_t>(i % 11);
+    u.logons = static_cast<std::int16_t>(1 + i % 200);
+    u.posts = static_cast<std::int16_t>(i % 13);
+    u.email_sent = static_cast<std::int16_t>(i % 5);
+    u.feedback_sent = static_cast<std::int16_t>(i % 2);
+    u.timebank_minutes = static_cast<std::int16_t>(i % 30);
+    users.push_back(u);
+  }
+  return users;
+}
+
+// A USERS.DAT of `count` users written record by record, so that a large one never sits in
+// memory whole.
+void write_user_file(const std::string& path, int count) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << std::string(1567, '\0');
+  const std::vector<User> users = some_users(std::min(count, 1000));
+  for (int i = 0; i < count; ++i) out << user_record(users[static_cast<std::size_t>(i % 1000)]);
+  ASSERT_TRUE(out.good());
+}
+
+// A tmpfs of `pages` pages of 4096 bytes mounted at `path` for the life of the object.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& path, std::uintmax_t pages) : path_(path) {
+    const std::string size = std::to_string(pages * kPage);
+    mounted_ = std::system(("mount -t tmpfs -o size=" + size + ",mode=0755 tmpfs '" + path_ +
+                            "' 2>/dev/null")
+                               .c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) (void)std::system(("umount '" + path_ + "'").c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+  // Takes every free page with a filler file, then gives `pages` of them back.
+  void leave_free(std::uintmax_t pages) {
+    const std::string filler = path_ + "/filler";
+    {
+      std::ofstream out(filler, std::ios::binary | std::ios::app);
+      const std::string block(kPage, 'F');
+      while (out.write(block.data(), static_cast<std::streamsize>(block.size())).flush()) {
+      }
+    }
+    fs::resize_file(filler, fs::file_size(filler) / kPage * kPage - pages * kPage);
+    ASSERT_EQ(fs::space(path_).available, pages * kPage);
+  }
+  // The names on the disk, the filler left out.
+  std::vector<std::string> names() const {
+    std::vector<std::string> all = list_names(path_);
+    std::erase(all, "filler");
+    return all;
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+class DiskFull : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    make_directory(disk_path_);
+    disk_.emplace(disk_path_, 64);
+    if (!disk_->mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (it needs root)";
+  }
+  void TearDown() override { disk_.reset(); }
+
+  TempDir dir_;
+  std::string disk_path_ = dir_.file("disk");
+  std::optional<SmallDisk> disk_;
+};
+
+TEST_F(DiskFull, GeneratorKeepsEveryUnfinishedBulletinAsItWas) {
+  // The generator reads in the roomy directory and writes its bulletins onto the small disk.
+  ConfigLines config;
+  config.pause_at_end = "n";
+  config.output_base = disk_path_ + "/avg";
+  write_file(dir_.file("tallymon.cfg"), config_text(config));
+  write_file(dir_.file("USERS.DAT"), user_file(some_users(3)));
+
+  // The same run with room to spare: what the finished display-code bulletin holds.
+  TempDir roomy;
+  config.output_base = "avg";
+  write_file(roomy.file("tallymon.cfg"), config_text(config));
+  write_file(roomy.file("USERS.DAT"), user_file(some_users(3)));
+  ASSERT_EQ(run_redirected(kTallymon, {}, roomy.path(), "").status, exited_with(0));
+  const std::string finished = read_file(roomy.file("avg.ans"));
+  ASSERT_TRUE(ends_with(finished, kDisplayCodeEnd));
+  const std::uintmax_t finished_pages = (finished.size() + kPage - 1) / kPage;
+
+  struct Row {
+    const char* what;
+    bool old_display_code;      // an earlier display-code bulletin is on the disk
+    std::uintmax_t free_pages;  // room left on the disk when the run starts
+    bool display_code_done;     // the display-code bulletin is then the new one
+    const char* shown_before;   // the console line the report follows
+  };
+  const std::vector<Row> rows = {
+      {"no room at all", true, 0, false, "Writing ANSI output file....."},
+      {"room for the display-code bulletin only", false, finished_pages, true,
+       "Writing ASCII output file....."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const std::string& name : list_names(disk_path_)) fs::remove(disk_path_ + "/" + name);
+    if (row.old_display_code) write_file(disk_path_ + "/avg.ans", kOldDisplayCode);
+    write_file(disk_path_ + "/avg.asc", kOldPlain);
+    disk_->leave_free(row.free_pages);
+
+    const RedirectedRun run = run_redirected(kTallymon, {}, dir_.path(), "");
+    EXPECT_EQ(run.status, exited_with(61));
+    EXPECT_NE(run.output.find(std::string(row.shown_before) +
+                              "\n\nDisk full in module TALLYMON at address "),
+              std::string::npos)
+        << run.output;
+    if (row.display_code_done) {
+      EXPECT_EQ(read_file(disk_path_ + "/avg.ans"), finished);
+    } else {
+      EXPECT_EQ(read_file(disk_path_ + "/avg.ans"), kOldDisplayCode);
+    }
+    EXPECT_EQ(read_file(disk_path_ + "/avg.asc"), kOldPlain);
+    EXPECT_EQ(disk_->names(), (std::vector<std::string>{"avg.ans", "avg.asc"}));
+  }
+}
+
+TEST_F(DiskFull, DialogKeepsThePreviousConfiguration) {
+  write_file(disk_path_ + "/tallymon.cfg", kOldConfig);
+  disk_->leave_free(0);
+  const RedirectedRun run = run_redirected(kTallyset, {}, disk_path_, kAnswers);
+  EXPECT_EQ(run.status, exited_with(61));
+  // The message, its empty line, and the empty line the report begins with.
+  EXPECT_NE(run.output.find("Hang on, writing TALLYMON.CFG....\n\n\nDisk full in module "
+                            "TALLYSET at address "),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(read_file(disk_path_ + "/tallymon.cfg"), kOldConfig);
+  EXPECT_EQ(disk_->names(), std::vector<std::string>{"tallymon.cfg"});
+}
+
+// tallyset ended by a signal while the operator is typing: the terminal is as it was before the
+// program (colours, line wrap, cursor shape and visibility, echo and line input), the text stays
+// on it, and no configuration file is written.
+TEST(SignalledDialog, RestoresTheTerminalAndWritesNothing) {
+  struct Row {
+    const char* what;
+    int signal_number;
+    std::string answered;  // the answers given before
+    const char* prompt;    // the question being answered
+  };
+  const std::string first_screen = "My BBS\rC:\\BBS\rC:\\BBS\\AVG\ry\rn\r";
+  const std::vector<Row> rows = {
+      {"SIGTERM in the first answer", SIGTERM, "", "Enter Your BBS Name : "},
+      {"SIGHUP in the first answer", SIGHUP, "", "Enter Your BBS Name : "},
+      {"SIGINT in the first answer", SIGINT, "", "Enter Your BBS Name : "},
+      {"SIGTERM in a colour answer", SIGTERM, first_screen, "Input Color for the Border : "},
+      {"SIGHUP in a colour answer", SIGHUP, first_screen, "Input Color for the Border : "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    write_file(dir.file("tallymon.cfg"), kOldConfig);
+    PtyOptions options;
+    options.program = kTallyset;
+    options.working_directory = dir.path();
+    PtySession session(options);
+    // The screen's rows are read without their trailing blanks.
+    ASSERT_TRUE(session.wait_for_text("Enter Your BBS Name :"));
+    session.send(row.answered);
+    const std::string prompt = row.prompt;
+    ASSERT_TRUE(session.wait_for_text(prompt.substr(0, prompt.size() - 1)));
+    session.send("In th");
+    ASSERT_TRUE(session.wait_for_text(std::string(row.prompt) + "In th"));
+
+    session.signal(row.signal_number);
+    const std::optional<ExitStatus> status = session.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, killed_by(row.signal_number)) << describe(*status);
+
+    const VtermScreen& screen = session.screen();
+    EXPECT_TRUE(session.autowrap());
+    EXPECT_TRUE(screen.pen_is_default());
+    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_EQ(screen.cursor_shape(), 1);  // the terminal's own blinking block
+    EXPECT_TRUE(screen.cursor_blinking());
+    EXPECT_FALSE(screen.alternate_screen_used());
+    EXPECT_TRUE(session.wait_for_text(std::string(row.prompt) + "In th"));
+    const TerminalSettings settings = session.terminal_settings();
+    EXPECT_TRUE(settings.echo);
+    EXPECT_TRUE(settings.canonical);
+    EXPECT_TRUE(settings.signals);
+
+    EXPECT_EQ(read_file(dir.file("tallymon.cfg")), kOldConfig);
+    EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"tallymon.cfg"});
+  }
+}
+
+// tallymon started without a terminal (so that no key prompt waits) in `dir`.
+PtyOptions generator_in(const std::string& dir) {
+  PtyOptions options;
+  options.program = kTallymon;
+  options.working_directory = dir;
+  options.standard_input = "";
+  options.capture_output = true;
+  return options;
+}
+
+// SIGKILL again and again, at moments spread over a whole run and, every other round, soon after
+// a bulletin has begun to be written: whenever it lands, each bulletin is either the previous
+// one or the finished new one, never a part of it, and the plain bulletin is never new while
+// the display-code one is old. Long colour texts and a long name make both bulletins many write
+// requests long.
+TEST(KilledGenerator, BulletinsAreOldOrNewNeverTorn) {
+  TempDir dir;
+  ConfigLines config;
+  config.bbs_name = std::string(30000, 'N');
+  config.pause_at_end = "n";
+  config.output_base = "avg";
+  const std::string long_color(20000, '1');
+  config.colors = long_color + ", " + long_color + ", " + long_color + ", " + long_color + ", " +
+                  long_color + ", 1";
+  write_file(dir.file("tallymon.cfg"), config_text(config));
+  write_user_file(dir.file("USERS.DAT"), 20000);
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_redirected(kTallymon, {}, dir.path(), "").status, exited_with(0));
+  const auto whole_run = std::chrono::steady_clock::now() - started;
+  const std::string new_display_code = read_file(dir.file("avg.ans"));
+  const std::string new_plain = read_file(dir.file("avg.asc"));
+  ASSERT_TRUE(ends_with(new_display_code, kDisplayCodeEnd));
+  ASSERT_TRUE(ends_with(new_plain, kPlainEnd));
+  ASSERT_GT(new_plain.size(), 50 * 512u);
+
+  std::mt19937 moments(20240715);
+  std::uniform_int_distribution<long long> share(0, 1100);  // per mille of a whole run
+  int old_both = 0;
+  int new_display_code_only = 0;
+  int new_both = 0;
+  int left_temporary = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    write_file(dir.file("avg.ans"), kOldDisplayCode);
+    write_file(dir.file("avg.asc"), kOldPlain);
+    {
+      PtySession session(generator_in(dir.path()));
+      if (round % 2 == 1) {
+        // Until the first temporary file shows (or the run is over), then a little longer.
+        const auto writing = [&dir] {
+          for (const std::string& name : list_names(dir.path())) {
+            if (is_temporary_name(name)) return true;
+          }
+          return false;
+        };
+        while (!writing() && !session.wait_exit(std::chrono::milliseconds(0))) {
+        }
+        std::this_thread::sleep_for(whole_run * share(moments) / 4000);
+      } else {
+        std::this_thread::sleep_for(whole_run * share(moments) / 1000);
+      }
+      session.signal(SIGKILL);
+      const std::optional<ExitStatus> status = session.wait_exit();
+      ASSERT_TRUE(status.has_value());
+      EXPECT_TRUE(*status == killed_by(SIGKILL) || *status == exited_with(0)) << describe(*status);
+    }
+    const std::string display_code = read_file(dir.file("avg.ans"));
+    const std::string plain = read_file(dir.file("avg.asc"));
+    EXPECT_TRUE(display_code == kOldDisplayCode || display_code == new_display_code)
+        << "a display-code bulletin of " << display_code.size() << " bytes";
+    EXPECT_TRUE(plain == kOldPlain || plain == new_plain)
+        << "a plain bulletin of " << plain.size() << " bytes";
+    if (plain == new_plain) {
+      EXPECT_EQ(display_code, new_display_code);
+    }
+    old_both += display_code == kOldDisplayCode;
+    new_display_code_only += display_code == new_display_code && plain == kOldPlain;
+    new_both += plain == new_plain;
+    // A temporary file the kill left behind is all that may remain besides them.
+    for (const std::string& name : list_names(dir.path())) {
+      if (name == "tallymon.cfg" || name == "USERS.DAT" || name == "avg.ans" || name == "avg.asc")
+        continue;
+      EXPECT_TRUE(is_temporary_name(name)) << name;
+      fs::remove(dir.file(name));
+      ++left_temporary;
+    }
+  }
+  std::cout << "kills: " << old_both << " before the display-code bulletin was finished, "
+            << new_display_code_only << " between the two, " << new_both
+            << " after both; temporary files left behind: " << left_temporary << "\n";
+}
+
+// Another process appends to USERS.DAT, or cuts it, again and again while tallymon reads it:
+// the run ends normally with both bulletins whole, or with the "Overflow" of a scan that found
+// no user, never with a crash.
+TEST(ChangingUserFile, AppendedOrCutWhileReadEndsCleanly) {
+  struct Row {
+    const char* what;
+    void (*change)(const std::string& path, int step);
+  };
+  const std::vector<Row> rows = {
+      {"records appended",
+       [](const std::string& path, int step) {
+         std::ofstream out(path, std::ios::binary | std::ios::app);
+         out << user_record(some_users(1 + step % 50).back());
+       }},
+      {"cut to nothing, then grown with zero bytes",
+       [](const std::string& path, int step) {
+         fs::resize_file(path, step % 2 == 0 ? 0 : 3000u * 1567);
+       }},
+      {"cut in the middle of a record, shorter and shorter",
+       [](const std::string& path, int step) {
+         const std::uintmax_t size = fs::file_size(path);
+         const std::uintmax_t cut = 1567 * (1 + step % 40) + 700;
+         if (size > cut + 1567) fs::resize_file(path, size - cut);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    ConfigLines config;
+    config.pause_at_end = "n";
+    config.output_base = "avg";
+    write_file(dir.file("tallymon.cfg"), config_text(config));
+    write_user_file(dir.file("pristine.dat"), 6000);
+    int changes = 0;
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      fs::copy_file(dir.file("pristine.dat"), dir.file("USERS.DAT"),
+                    fs::copy_options::overwrite_existing);
+      std::error_code no_bulletins;
+      fs::remove(dir.file("avg.ans"), no_bulletins);
+      fs::remove(dir.file("avg.asc"), no_bulletins);
+      PtySession session(generator_in(dir.path()));
+      std::optional<ExitStatus> status;
+      for (int step = 0; !status; ++step, ++changes) {
+        row.change(dir.file("USERS.DAT"), step);
+        status = session.wait_exit(std::chrono::milliseconds(0));
+      }
+      ASSERT_TRUE(status->exited) << describe(*status);
+      if (status->code == 0) {
+        EXPECT_TRUE(ends_with(read_file(dir.file("avg.ans")), kDisplayCodeEnd));
+        EXPECT_TRUE(ends_with(read_file(dir.file("avg.asc")), kPlainEnd));
+      } else {
+        EXPECT_EQ(status->code, 6) << session.captured_output();
+        EXPECT_NE(session.captured_output().find("Overflow in module TALLYMON at address "),
+                  std::string::npos);
+        EXPECT_FALSE(file_exists(dir.file("avg.ans")));
+      }
+    }
+    std::cout << row.what << ": " << changes << " changes during 5 runs\n";
+  }
+}
+
+}  // namespace
+}  // namespace tally::testing
