@@ -45,7 +45,14 @@ int run_main(const std::string& module, bool break_key_is_input,
   }
   rt.keys = keys.get();
 
-  const int status = run_program(rt, body);
+  int status = 0;
+  try {
+    status = run_program(rt, body);
+  } catch (...) {
+    // Not a run-time error (memory ran out, say): the terminal is given back all the same.
+    restore_terminal_modes();
+    throw;
+  }
   // run_program has finished the console; the keyboard's settings are restored here as well.
   console_finish(rt.console);
   restore_terminal_modes();

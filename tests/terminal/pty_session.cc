@@ -216,7 +216,7 @@ bool PtySession::wait_until(const std::function<bool()>& done, std::chrono::mill
 }
 
 bool PtySession::wait_for_text(std::string_view text, std::chrono::milliseconds limit) {
-  return wait_until([&] { return screen_->text().find(text) != std::string::npos; }, limit);
+  return wait_until([&] { return screen_->text(true).find(text) != std::string::npos; }, limit);
 }
 
 std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds limit) {

@@ -68,7 +68,8 @@ class PtySession {
 
   /// Types `bytes` at the terminal.
   void send(std::string_view bytes);
-  /// Waits until `text` shows anywhere on the screen (within one row).
+  /// Waits until `text` shows anywhere on the screen (within one row; blanks at the end of a
+  /// row count, so a prompt's trailing blank can be waited for).
   bool wait_for_text(std::string_view text, std::chrono::milliseconds limit = kPatience);
   /// Waits until `done` holds, reading the program's output meanwhile.
   bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience);

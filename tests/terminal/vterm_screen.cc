@@ -104,21 +104,21 @@ ShownCell VtermScreen::cell(int row, int column) const {
   return shown;
 }
 
-std::string VtermScreen::row_text(int row) const {
+std::string VtermScreen::row_text(int row, bool keep_trailing_blanks) const {
   std::string text;
   std::size_t kept = 0;
   for (int column = 0; column < columns_; ++column) {
     const std::string glyph = cell(row, column).glyph;
     text += glyph;
-    if (glyph != " ") kept = text.size();
+    if (glyph != " " || keep_trailing_blanks) kept = text.size();
   }
   text.resize(kept);
   return text;
 }
 
-std::string VtermScreen::text() const {
+std::string VtermScreen::text(bool keep_trailing_blanks) const {
   std::string all;
-  for (int row = 0; row < rows_; ++row) all += row_text(row) + "\n";
+  for (int row = 0; row < rows_; ++row) all += row_text(row, keep_trailing_blanks) + "\n";
   return all;
 }
 

@@ -37,10 +37,10 @@ class VtermScreen {
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
-  /// The glyphs of `row` (0-based) in UTF-8, trailing blanks dropped.
-  std::string row_text(int row) const;
+  /// The glyphs of `row` (0-based) in UTF-8, trailing blanks dropped unless asked to keep them.
+  std::string row_text(int row, bool keep_trailing_blanks = false) const;
   /// Every row's text, each followed by "\n".
-  std::string text() const;
+  std::string text(bool keep_trailing_blanks = false) const;
   ShownCell cell(int row, int column) const;
   CursorPosition cursor() const;
 
