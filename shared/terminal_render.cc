@@ -43,7 +43,6 @@ class Painter {
   /// with the cursor hidden, so it never shows on its way.
   bool needs_hiding() const { return moved_ && drew_; }
   void forget_cursor() { row_ = column_ = -1; }
-  void forget_pen() { pen_ = -1; }
   bool at(int row, int column) const { return row_ == row && column_ == column; }
   int row() const { return row_; }
   int column() const { return column_; }
