@@ -20,6 +20,7 @@
 #include "shared/config_file.h"
 #include "shared/keyboard.h"
 #include "shared/program_end.h"
+#include "shared/screen.h"
 #include "tallyset/dialog.h"
 #include "tallyset/line_editor.h"
 
@@ -140,6 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               std::to_string(want));
     }
     if (written) finding("a dialog cut short wrote tallymon.cfg");
+    std::string shown;
+    for (int row = 0; row < tally::kScreenRows; ++row) shown += row_text(screen, row);
+    if (typed.interrupted && shown.find("*Break*") == std::string::npos) {
+      finding("the break end does not show *Break*");
+    }
   }
   if (tally::fuzzing::sandbox_names().size() > (written ? 1u : 0u)) {
     finding("the dialog left another file behind");

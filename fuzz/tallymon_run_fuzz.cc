@@ -15,6 +15,8 @@
 
 #include "fuzz/fuzz_sandbox.h"
 #include "shared/program_end.h"
+#include "shared/runtime_errors.h"
+#include "shared/screen.h"
 #include "tallymon/run.h"
 
 namespace {
@@ -74,6 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     finding("the run ended with status " + std::to_string(status));
   }
   if (tally::any_channel_open(rt.files)) finding("a channel is still open after the run");
+  std::string screen;
+  for (int row = 0; row < tally::kScreenRows; ++row) screen += row_text(rt.console.screen, row);
+  const std::string last_line =
+      status == 0 ? std::string("All done......")
+                  : std::string(tally::error_message(status)) + " in module TALLYMON at address ";
+  if (screen.find(last_line) == std::string::npos) {
+    finding("the console does not show \"" + last_line + "\"");
+  }
 
   int display_code = 0;
   int plain = 0;
