@@ -5,20 +5,12 @@
 #include <string>
 
 #include "shared/runtime_errors.h"
+#include "support/error_of.h"
 
 namespace tally {
 namespace {
 
-// The error number that `body` raises, or 0 when it raises none.
-template <typename Body>
-int error_of(Body body) {
-  try {
-    body();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 // Totals of `users` users read from record 3 on (the SysOp left out).
 Totals totals_of(float users) {

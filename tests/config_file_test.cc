@@ -12,11 +12,14 @@
 #include "shared/file_system.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
+#include "support/error_of.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tally {
 namespace {
+
+using testing::error_of;
 
 using testing::read_file;
 using testing::ScopedCurrentDir;
@@ -36,16 +39,6 @@ std::string example_file(const std::string& line_end) {
   std::string bytes;
   for (const std::string& line : kExampleLines) bytes += line + line_end;
   return bytes;
-}
-
-// The error number `body` raises, 0 when it raises none.
-int error_of(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 // "tallymon.cfg" lives in the current directory, so every test runs inside its own temporary

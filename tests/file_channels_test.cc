@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "shared/runtime_errors.h"
+#include "support/error_of.h"
 #include "support/temp_dir.h"
 
 namespace tally {
 namespace {
+
+using testing::error_of;
 
 using testing::file_mode;
 using testing::list_names;
@@ -22,16 +25,6 @@ using testing::TempDir;
 using testing::write_file;
 
 constexpr std::size_t kUserRecord = 1567;
-
-// The error number `action` raises; 0 when it raises none.
-int error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 std::string pattern_bytes(std::size_t size, int salt = 0) {
   std::string bytes(size, '\0');

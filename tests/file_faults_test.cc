@@ -11,11 +11,14 @@
 
 #include "shared/file_channels.h"
 #include "shared/runtime_errors.h"
+#include "support/error_of.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tally {
 namespace {
+
+using testing::error_of;
 
 using testing::FsCall;
 using testing::list_names;
@@ -25,15 +28,6 @@ using testing::TempDir;
 using testing::write_file;
 
 constexpr std::size_t kUserRecord = 1567;
-
-int error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 class FileFaults : public ::testing::Test {
  protected:

@@ -8,19 +8,12 @@
 #include <string>
 
 #include "shared/runtime_errors.h"
+#include "support/error_of.h"
 
 namespace tally {
 namespace {
 
-// The number of the run-time error that `step` raises, or 0 when it raises none.
-int error_raised_by(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 struct FormRow {
   const char* what;
@@ -99,9 +92,9 @@ TEST(NumberText, FormSwitchesOnDigitsNotOnMagnitude) {
 }
 
 TEST(NumberText, InfinityAndNanAreOverflow) {
-  EXPECT_EQ(error_raised_by([] { format_number(INFINITY); }), error::overflow);
-  EXPECT_EQ(error_raised_by([] { format_number(-INFINITY); }), error::overflow);
-  EXPECT_EQ(error_raised_by([] { format_number(NAN); }), error::overflow);
+  EXPECT_EQ(error_of([] { format_number(INFINITY); }), error::overflow);
+  EXPECT_EQ(error_of([] { format_number(-INFINITY); }), error::overflow);
+  EXPECT_EQ(error_of([] { format_number(NAN); }), error::overflow);
 }
 
 struct RoundRow {
@@ -136,7 +129,7 @@ TEST(NumberRounding, SixteenBitRows) {
   for (const RoundRow& row : rows) {
     SCOPED_TRACE(row.what);
     if (row.error != 0) {
-      EXPECT_EQ(error_raised_by([&] { round_to_int16(row.value); }), row.error);
+      EXPECT_EQ(error_of([&] { round_to_int16(row.value); }), row.error);
     } else {
       EXPECT_EQ(round_to_int16(row.value), row.expected);
     }
@@ -156,7 +149,7 @@ TEST(NumberRounding, ThirtyTwoBitRange) {
   for (const RoundRow& row : rows) {
     SCOPED_TRACE(row.what);
     if (row.error != 0) {
-      EXPECT_EQ(error_raised_by([&] { round_to_int32(row.value); }), row.error);
+      EXPECT_EQ(error_of([&] { round_to_int32(row.value); }), row.error);
     } else {
       EXPECT_EQ(round_to_int32(row.value), row.expected);
     }
@@ -221,7 +214,7 @@ TEST(NumberReading, EveryRule) {
 TEST(NumberReading, BeyondTheSixtyFourBitRangeIsOverflow) {
   for (const char* text : {"1.8E308", "-1E309", "1D400", "99999999999999999999E300"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(error_raised_by([&] { parse_number(text); }), error::overflow);
+    EXPECT_EQ(error_of([&] { parse_number(text); }), error::overflow);
   }
 }
 
@@ -252,8 +245,8 @@ TEST(TextOperations, EveryRow) {
 }
 
 TEST(TextOperations, NegativeCountIsIllegalFunctionCall) {
-  EXPECT_EQ(error_raised_by([] { left_text("abc", -1); }), error::illegal_function_call);
-  EXPECT_EQ(error_raised_by([] { right_text("abc", -1); }), error::illegal_function_call);
+  EXPECT_EQ(error_of([] { left_text("abc", -1); }), error::illegal_function_call);
+  EXPECT_EQ(error_of([] { right_text("abc", -1); }), error::illegal_function_call);
 }
 
 TEST(WorkingArithmetic, FloatingPointConditions) {
@@ -279,7 +272,7 @@ TEST(WorkingArithmetic, FloatingPointConditions) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(error_raised_by(row.step), row.error);
+    EXPECT_EQ(error_of(row.step), row.error);
   }
 }
 

@@ -10,20 +10,10 @@
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 #include "terminal/pty_session.h"
+#include "terminal/shown_rows.h"
 
 namespace tally::testing {
 namespace {
-
-struct Segment {
-  int column;
-  std::string text;
-  int color;
-};
-
-struct ShownRow {
-  int row;
-  std::vector<Segment> segments;  // none: the row is blank
-};
 
 // A directory with a configuration and a user file of two users, the SysOp counted.
 void prepare(const TempDir& dir) {
@@ -58,20 +48,7 @@ TEST(TallymonTerminal, NineLinesInTheirColours) {
       {8, {{0, "All done......", 15}}},
       {9, {}},
   };
-  for (const ShownRow& expected : rows) {
-    SCOPED_TRACE("row " + std::to_string(expected.row));
-    std::string text(80, ' ');
-    for (const Segment& s : expected.segments) text.replace(s.column, s.text.size(), s.text);
-    text.erase(text.find_last_not_of(' ') + 1);
-    EXPECT_EQ(session.row_text(expected.row), text);
-    for (const Segment& s : expected.segments) {
-      for (std::size_t i = 0; i < s.text.size(); ++i) {
-        if (s.text[i] == ' ') continue;
-        const int column = s.column + static_cast<int>(i);
-        EXPECT_EQ(session.cell(expected.row, column).foreground, s.color) << "column " << column;
-      }
-    }
-  }
+  expect_shown(session, rows);
   EXPECT_TRUE(session.autowrap());
   EXPECT_NE(read_file(dir.file("out.ans")), "<missing>");
   EXPECT_NE(read_file(dir.file("out.asc")), "<missing>");

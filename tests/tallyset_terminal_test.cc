@@ -14,6 +14,7 @@
 
 #include "support/temp_dir.h"
 #include "terminal/pty_session.h"
+#include "terminal/shown_rows.h"
 
 namespace tally::testing {
 namespace {
@@ -28,36 +29,6 @@ const std::string kOldFile = "an older\r\nconfiguration\r\n";
 constexpr std::string_view kHome = "\x1b[H";
 constexpr std::string_view kInsert = "\x1b[2~";
 constexpr std::string_view kCtrlC = "\x03";
-
-struct Segment {
-  int column;
-  std::string text;  // ASCII only, so that one byte is one cell
-  int color;
-};
-
-struct ShownRow {
-  int row;
-  std::vector<Segment> segments;  // none: the row is blank
-};
-
-// Rows as the terminal shows them: the glyphs, and the colour of every character that is not
-// a blank (how a blank's colour reaches the terminal is the renderer's business).
-void expect_shown(const PtySession& session, const std::vector<ShownRow>& rows) {
-  for (const ShownRow& expected : rows) {
-    SCOPED_TRACE("row " + std::to_string(expected.row));
-    std::string text(80, ' ');
-    for (const Segment& s : expected.segments) text.replace(s.column, s.text.size(), s.text);
-    text.erase(text.find_last_not_of(' ') + 1);
-    EXPECT_EQ(session.row_text(expected.row), text);
-    for (const Segment& s : expected.segments) {
-      for (std::size_t i = 0; i < s.text.size(); ++i) {
-        if (s.text[i] == ' ') continue;
-        const int column = s.column + static_cast<int>(i);
-        EXPECT_EQ(session.cell(expected.row, column).foreground, s.color) << "column " << column;
-      }
-    }
-  }
-}
 
 // The key prompt drops keys typed before it is ready, so a key is typed again until the program
 // has gone.

@@ -11,24 +11,16 @@
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
 #include "shared/text_output.h"
+#include "support/error_of.h"
 #include "support/temp_dir.h"
 
 namespace tally {
 namespace {
 
+using testing::error_of;
+
 std::string padded(const std::string& text) {
   return text + std::string(kScreenColumns - text.size(), ' ');
-}
-
-// The error number an operation raises, or 0 when it raises none.
-template <typename Operation>
-int raised_error(Operation operation) {
-  try {
-    operation();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
 }
 
 class ConsoleOutput : public ::testing::Test {
@@ -186,7 +178,7 @@ TEST_F(ConsoleOutput, ColourNumbersOutsideTheRangeAreIllegal) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     console.screen.attribute = make_attribute(7, 0, false);
-    EXPECT_EQ(raised_error([&] { set_console_color(out, row.colour); }), row.expect_error);
+    EXPECT_EQ(error_of([&] { set_console_color(out, row.colour); }), row.expect_error);
     if (row.expect_error != 0) {
       EXPECT_EQ(console.screen.attribute, make_attribute(7, 0, false));
     }
@@ -454,7 +446,7 @@ TEST_F(FileOutput, SelectingAChannelChecksNumberAndMode) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     end_statement(out);
-    EXPECT_EQ(raised_error([&] { select_file_channel(out, row.number); }), row.expect_error);
+    EXPECT_EQ(error_of([&] { select_file_channel(out, row.number); }), row.expect_error);
   }
   end_statement(out);
   close_all_channels(files);

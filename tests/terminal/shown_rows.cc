@@ -1,0 +1,24 @@
+#include "terminal/shown_rows.h"
+
+#include <gtest/gtest.h>
+
+namespace tally::testing {
+
+void expect_shown(const PtySession& session, const std::vector<ShownRow>& rows) {
+  for (const ShownRow& expected : rows) {
+    SCOPED_TRACE("row " + std::to_string(expected.row));
+    std::string text(80, ' ');
+    for (const Segment& s : expected.segments) text.replace(s.column, s.text.size(), s.text);
+    text.erase(text.find_last_not_of(' ') + 1);
+    EXPECT_EQ(session.row_text(expected.row), text);
+    for (const Segment& s : expected.segments) {
+      for (std::size_t i = 0; i < s.text.size(); ++i) {
+        if (s.text[i] == ' ') continue;
+        const int column = s.column + static_cast<int>(i);
+        EXPECT_EQ(session.cell(expected.row, column).foreground, s.color) << "column " << column;
+      }
+    }
+  }
+}
+
+}  // namespace tally::testing
