@@ -11,9 +11,23 @@ namespace tally {
 
 struct Key {
   enum class Kind {
-    byte,               // a character or control byte, 0 to 255, as typed (0x7F arrives as 0x08)
-    up, down, left, right, home, end, insert, del, page_up, page_down,
-    ctrl_left, ctrl_right, ctrl_home, ctrl_end, ctrl_page_up, ctrl_page_down,
+    byte,  // a character or control byte, 0 to 255, as typed (0x7F arrives as 0x08)
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    insert,
+    del,
+    page_up,
+    page_down,
+    ctrl_left,
+    ctrl_right,
+    ctrl_home,
+    ctrl_end,
+    ctrl_page_up,
+    ctrl_page_down,
     shift_tab,
     function,           // F1 to F12 unmodified; value is the number
     modified_function,  // F1 to F12 with Shift, Ctrl or Alt; value is the number
@@ -25,7 +39,9 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
-inline Key byte_key(int b) { return {Key::Kind::byte, b}; }
+inline Key byte_key(int b) {
+  return {Key::Kind::byte, b};
+}
 
 /// Turns terminal bytes into keys: xterm, VT and Linux-console sequences, UTF-8 characters
 /// (given as their code page 437 byte), and a lone Esc, which only the timeout settles.

@@ -13,28 +13,17 @@ struct MessageRow {
 
 // Message 0x1000 + n of the message table, for every n that has a text of its own.
 constexpr MessageRow kMessages[] = {
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {11, "Division by zero"},
-    {25, "Device fault"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
-    {57, "Device I/O error"},
-    {59, "Bad record length"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {63, "Bad record number"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {5, "Illegal function call"},   {6, "Overflow"},
+    {7, "Out of memory"},           {11, "Division by zero"},
+    {25, "Device fault"},           {52, "Bad file name or number"},
+    {53, "File not found"},         {54, "Bad file mode"},
+    {55, "File already open"},      {57, "Device I/O error"},
+    {59, "Bad record length"},      {61, "Disk full"},
+    {62, "Input past end of file"}, {63, "Bad record number"},
+    {64, "Bad file name"},          {67, "Too many files"},
+    {68, "Device unavailable"},     {70, "Permission denied"},
+    {71, "Disk not ready"},         {72, "Disk-media error"},
+    {75, "Path/File access error"}, {76, "Path not found"},
 };
 
 constexpr const char* kUnprintable = "Unprintable error";  // message 0x10FF
@@ -78,6 +67,8 @@ void raise_runtime_error(int number, const char* file, unsigned line) {
   throw RuntimeError(number, location_of(file, line));
 }
 
-void raise_runtime_error_at(int number, ErrorLocation where) { throw RuntimeError(number, where); }
+void raise_runtime_error_at(int number, ErrorLocation where) {
+  throw RuntimeError(number, where);
+}
 
 }  // namespace tally

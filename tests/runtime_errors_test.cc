@@ -11,16 +11,16 @@ TEST(ErrorMessages, EveryNumberOfTheTable) {
     const char* message;
   };
   const Row rows[] = {
-      {5, "Illegal function call"}, {6, "Overflow"},
-      {7, "Out of memory"},         {11, "Division by zero"},
-      {25, "Device fault"},         {52, "Bad file name or number"},
-      {53, "File not found"},       {54, "Bad file mode"},
-      {55, "File already open"},    {57, "Device I/O error"},
-      {59, "Bad record length"},    {61, "Disk full"},
+      {5, "Illegal function call"},   {6, "Overflow"},
+      {7, "Out of memory"},           {11, "Division by zero"},
+      {25, "Device fault"},           {52, "Bad file name or number"},
+      {53, "File not found"},         {54, "Bad file mode"},
+      {55, "File already open"},      {57, "Device I/O error"},
+      {59, "Bad record length"},      {61, "Disk full"},
       {62, "Input past end of file"}, {63, "Bad record number"},
-      {64, "Bad file name"},        {67, "Too many files"},
-      {68, "Device unavailable"},   {70, "Permission denied"},
-      {71, "Disk not ready"},       {72, "Disk-media error"},
+      {64, "Bad file name"},          {67, "Too many files"},
+      {68, "Device unavailable"},     {70, "Permission denied"},
+      {71, "Disk not ready"},         {72, "Disk-media error"},
       {75, "Path/File access error"}, {76, "Path not found"},
   };
   for (const Row& row : rows) {
