@@ -1,5 +1,6 @@
 #include "shared/file_channels.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -313,6 +314,31 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
     std::memset(area + got, 0, length - got);
     channel.at_end = true;
   }
+}
+
+int read_records(ChannelTable& table, int number, std::int32_t first_record, int count,
+                 std::uint8_t* area) {
+  if (first_record <= 0) raise_runtime_error(error::bad_record_number);
+  FileChannel& channel = channel_in_mode(table, number, ChannelMode::record_access);
+  const std::int64_t length = channel.record_length;
+  const std::int64_t position = (static_cast<std::int64_t>(first_record) - 1) * length;
+  constexpr std::int64_t kLastPosition = std::numeric_limits<std::int32_t>::max();
+  if (position > kLastPosition) raise_runtime_error(error::bad_record_number);
+  const std::int64_t fitting = (kLastPosition - position) / length + 1;
+  const auto records = static_cast<int>(std::min<std::int64_t>(std::max(count, 1), fitting));
+  const auto size = static_cast<std::size_t>(records * length);
+  const long count_read = table.file_system->read_at(channel.handle, area, size, position);
+  if (count_read == -EINVAL || count_read == -EOVERFLOW) {
+    raise_runtime_error(error::bad_record_number);
+  }
+  if (count_read < 0) raise_for(count_read, channel.mode, FileStep::reading);
+  channel.current_record = first_record + (records - 1);
+  const auto got = static_cast<std::size_t>(count_read);
+  if (got < size) {
+    std::memset(area + got, 0, size - got);
+    channel.at_end = true;
+  }
+  return records;
 }
 
 void close_file_channels(ChannelTable& table, std::initializer_list<int> numbers) {

@@ -119,6 +119,9 @@ TEST_F(FileFaults, OneReadRequestPerBufferAndPerRecord) {
   read_record(files, 2, 2, area.data(), area.size());
   read_record(files, 2, 9, area.data(), area.size());
   EXPECT_EQ(fs.count(FsCall::read_at), 2);
+  std::vector<std::uint8_t> run(40 * kUserRecord);
+  read_records(files, 2, 1, 40, run.data());  // one request for the whole run, end or not
+  EXPECT_EQ(fs.count(FsCall::read_at), 3);
   EXPECT_EQ(fs.count(FsCall::read), 4);
 }
 
