@@ -1,6 +1,7 @@
 #include "shared/terminal_posix.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -155,6 +156,9 @@ void TerminalPresenter::present(Screen& screen) {
     screen.pending_bells = 0;
     return;
   }
+  // The width is asked for every update, as the window may have been resized since the last.
+  winsize size{};
+  options_.terminal_columns = ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
   const std::string bytes =
       drawn_ ? render_screen(shown_, screen, options_) : render_full_screen(screen, options_);
   screen.pending_bells = 0;

@@ -12,6 +12,9 @@
 ///   CSI r ; c H, CSI r H      cursor to row r, column c (1-based; the column is left out for 1)
 ///   CSI n C, CSI C            cursor n columns (1) right
 ///   BS, CSI n D               cursor 1 column, n columns left
+///   CR, CSI n A, CSI n B      cursor to column 1, n rows up, n rows down
+///   CSI @, CSI P              insert a blank cell at the cursor, delete the cell at the cursor
+///                             (the rest of the row moves right, left by one)
 ///   CSI Pm m                  colours: 0 reset; 30-37 and 90-97 foreground; 40-47 background;
 ///                             5 blink on, 25 blink off
 ///   CSI 1 ; 24 r, CSI r       scroll region rows 1 to 24 (and back to the whole screen), with
@@ -37,6 +40,9 @@ namespace tally {
 struct RenderOptions {
   /// The terminal understands the cursor shape sequence (the Linux console does not).
   bool cursor_shapes = true;
+  /// The terminal's width in columns, 0 when not known. Rows are shifted by inserting and
+  /// deleting characters only on a terminal of exactly the model's 80 columns.
+  int terminal_columns = 0;
 };
 
 /// The bytes that bring a terminal showing `shown` (cells, cursor, cursor shape, and its pen at
