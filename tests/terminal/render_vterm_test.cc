@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -97,7 +98,9 @@ TEST_P(RenderOnTerminal, TerminalShowsTheModelAfterEveryUpdate) {
     const int batch = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < batch; ++i) what += change(model, random) + "; ";
     bells += model.pending_bells;
-    term.feed(render_screen(shown, model));
+    RenderOptions options;
+    options.terminal_columns = columns;
+    term.feed(render_screen(shown, model, options));
     model.pending_bells = 0;
     shown = model;
     expect_shows(term, model, "step " + std::to_string(step) + ": " + what);
@@ -115,6 +118,119 @@ INSTANTIATE_TEST_SUITE_P(TerminalSizes, RenderOnTerminal, ::testing::Values(0, 1
                          [](const auto& info) {
                            return info.param == 0 ? std::string("Exact") : std::string("Larger");
                          });
+
+// Moves the cells of `row` from `column` on one place right (`incoming` enters at `column`, the
+// last cell drops out) or left (`incoming` enters in the last column), as an insert or a delete
+// in an answer does.
+void shift_right(Screen& s, int row, int column, Cell incoming) {
+  for (int c = kScreenColumns - 1; c > column; --c) cell_at(s, row, c) = cell_at(s, row, c - 1);
+  cell_at(s, row, column) = incoming;
+}
+
+void shift_left(Screen& s, int row, int column, Cell incoming) {
+  for (int c = column; c < kScreenColumns - 1; ++c) cell_at(s, row, c) = cell_at(s, row, c + 1);
+  cell_at(s, row, kScreenColumns - 1) = incoming;
+}
+
+// Rows shifted by one cell, in every colour situation of the cells moved and of the cell that
+// comes in: the terminal shows the model afterwards, on a terminal of exactly 80 columns (where
+// the renderer shifts with insert- and delete-character) and on a wider one (where it draws).
+TEST(RenderOnTerminalShift, RowsShiftedByOneCell) {
+  const std::uint8_t green = make_attribute(10, 0, false);
+  const std::uint8_t blue_on_red = make_attribute(9, 4, false);
+  const std::uint8_t blinking_yellow = make_attribute(14, 1, true);
+  const struct {
+    const char* what;
+    std::function<void(Screen&)> change;
+  } cases[] = {
+      {"insert in a row",
+       [&](Screen& s) {
+         shift_right(s, 5, 30, Cell{'X', green});
+       }},
+      {"delete in a row",
+       [&](Screen& s) {
+         shift_left(s, 5, 30, Cell{' ', green});
+       }},
+      {"insert at column 1",
+       [&](Screen& s) {
+         shift_right(s, 5, 0, Cell{'X', green});
+       }},
+      {"insert into a full row",
+       [&](Screen& s) {
+         shift_right(s, 7, 10, Cell{'Y', blue_on_red});
+       }},
+      {"delete from a full row, a character comes in",
+       [&](Screen& s) {
+         shift_left(s, 7, 10, Cell{'Z', green});
+       }},
+      {"delete, a blank of other colours comes in",
+       [&](Screen& s) {
+         shift_left(s, 5, 30, Cell{' ', blue_on_red});
+       }},
+      {"delete, a blinking blank comes in",
+       [&](Screen& s) {
+         shift_left(s, 5, 30, Cell{' ', blinking_yellow});
+       }},
+      {"coloured and blinking cells moved",
+       [&](Screen& s) {
+         shift_right(s, 9, 3, Cell{'c', blinking_yellow});
+         shift_left(s, 10, 3, Cell{' ', green});
+       }},
+      {"the 25th row",
+       [&](Screen& s) {
+         shift_left(s, 24, 5, Cell{' ', green});
+       }},
+      {"an answer wrapped over rows",
+       [&](Screen& s) {
+         const Cell carried = cell_at(s, 5, kScreenColumns - 1);
+         shift_right(s, 5, 40, Cell{'I', green});
+         shift_right(s, 6, 0, carried);
+         screen_move_cursor(s, 5, 41);
+       }},
+      {"delete then insert on the same row at once",
+       [&](Screen& s) {
+         shift_left(s, 5, 20, Cell{' ', green});
+         shift_right(s, 5, 50, Cell{'J', green});
+       }},
+  };
+  for (const int columns : {80, 100}) {
+    for (const auto& one : cases) {
+      SCOPED_TRACE(std::string(one.what) + ", " + std::to_string(columns) + " columns");
+      VtermScreen term(25, columns);
+      Screen model;
+      model.attribute = green;
+      screen_clear(model);
+      screen_move_cursor(model, 5, 0);
+      for (int i = 0; i < 60; ++i) screen_put(model, static_cast<std::uint8_t>('a' + i % 26));
+      screen_move_cursor(model, 6, 0);
+      for (int i = 0; i < 70; ++i) screen_put(model, static_cast<std::uint8_t>('A' + i % 26));
+      model.attribute = blue_on_red;
+      screen_move_cursor(model, 7, 0);
+      for (int i = 0; i < 80; ++i) screen_put(model, static_cast<std::uint8_t>('0' + i % 10));
+      for (int r : {9, 10, 24}) {
+        screen_move_cursor(model, r, 0);
+        for (int i = 0; i < 30; ++i) {
+          model.attribute = i % 3 == 0 ? blinking_yellow : i % 3 == 1 ? blue_on_red : green;
+          screen_put(model, static_cast<std::uint8_t>(i % 2 ? 0xB3 : 'k'));
+        }
+      }
+      model.attribute = green;
+      screen_move_cursor(model, 5, 30);
+      RenderOptions options;
+      options.terminal_columns = columns;
+      term.feed(render_full_screen(model, options));
+      Screen shown = model;
+      one.change(model);
+      term.feed(render_screen(shown, model, options));
+      expect_shows(term, model, "after the shift");
+      for (int r = 0; r < kScreenRows; ++r) {
+        for (int c = kScreenColumns; c < columns; ++c) {
+          ASSERT_EQ(term.cell(r, c).glyph, " ") << r << "," << c;
+        }
+      }
+    }
+  }
+}
 
 // Writing long text fills the screen and scrolls it many times; the terminal follows with its
 // scroll region and never shows a stale row, and the 25th row is never touched.
