@@ -79,12 +79,19 @@ class Painter {
     if (column < column_) consider(relative(column_ - column, 'D'));
     if (column > column_) consider(relative(column - column_, 'C'));
     if (column == 0) consider("\r");
-    if (column > 0) consider("\r" + relative(column, 'C'));
+    if (column > 0) {
+      std::string from_the_start = "\r";
+      from_the_start += relative(column, 'C');
+      consider(from_the_start);
+    }
     return best;
   }
 
   static std::string relative(int count, char final_byte) {
-    return "\x1b[" + (count > 1 ? std::to_string(count) : std::string()) + final_byte;
+    std::string bytes = "\x1b[";
+    if (count > 1) bytes += std::to_string(count);
+    bytes += final_byte;
+    return bytes;
   }
 
   /// Sends `sequence`, which changes cells but not the cursor or the pen.
@@ -210,65 +217,65 @@ int differing_in_row(const std::array<Cell, kScreenColumns>& cells,
 // model's 80 columns or pull one in from there. The cell a delete opens in the last column is
 // blank in the pen's background (every terminal the key decoder knows erases so): it is known
 // when the pen is set to a blank's colours there first, and drawn again otherwise.
-void shift_rows(Painter& p, Known& known, const Screen& now) {
-  for (int r = 0; r < kScreenRows; ++r) {
-    std::array<Cell, kScreenColumns> cells;
-    std::array<bool, kScreenColumns> valid;
-    const auto base = static_cast<std::size_t>(r * kScreenColumns);
-    for (int c = 0; c < kScreenColumns; ++c) {
-      cells[c] = known.cells[base + c];
-      valid[c] = known.valid[base + c];
-    }
-    int first = 0;
-    while (first < kScreenColumns && valid[first] && cells[first] == cell_of(now, r, first)) {
-      ++first;
-    }
-    if (first >= kLastColumn) continue;
-    const int unshifted = differing_in_row(cells, valid, now, r);
-    if (unshifted < 6) continue;  // the shift and its cursor move cost about as much
+void shift_row(Painter& p, Known& known, const Screen& now, int r) {
+  std::array<Cell, kScreenColumns> cells;
+  std::array<bool, kScreenColumns> valid;
+  const auto base = static_cast<std::size_t>(r * kScreenColumns);
+  for (int c = 0; c < kScreenColumns; ++c) {
+    cells[c] = known.cells[base + c];
+    valid[c] = known.valid[base + c];
+  }
+  int first = 0;
+  while (first < kScreenColumns && valid[first] && cells[first] == cell_of(now, r, first)) {
+    ++first;
+  }
+  if (first >= kLastColumn) return;
+  const int unshifted = differing_in_row(cells, valid, now, r);
+  if (unshifted < 6) return;  // the shift and its cursor move cost about as much
 
-    auto inserted = cells;
-    auto inserted_valid = valid;
-    for (int c = kLastColumn; c > first; --c) {
-      inserted[c] = cells[c - 1];
-      inserted_valid[c] = valid[c - 1];
-    }
-    inserted_valid[first] = false;  // drawn afterwards in any case
+  auto inserted = cells;
+  auto inserted_valid = valid;
+  for (int c = kLastColumn; c > first; --c) {
+    inserted[c] = cells[c - 1];
+    inserted_valid[c] = valid[c - 1];
+  }
+  inserted_valid[first] = false;  // drawn afterwards in any case
 
-    const Cell& last = cell_of(now, r, kLastColumn);
-    const bool blank_last = last.ch == ' ' && !blinking(last.attribute);
-    auto deleted = cells;
-    auto deleted_valid = valid;
-    for (int c = first; c < kLastColumn; ++c) {
-      deleted[c] = cells[c + 1];
-      deleted_valid[c] = valid[c + 1];
-    }
-    deleted[kLastColumn] = last;
-    deleted_valid[kLastColumn] = blank_last;
+  const Cell& last = cell_of(now, r, kLastColumn);
+  const bool blank_last = last.ch == ' ' && !blinking(last.attribute);
+  auto deleted = cells;
+  auto deleted_valid = valid;
+  for (int c = first; c < kLastColumn; ++c) {
+    deleted[c] = cells[c + 1];
+    deleted_valid[c] = valid[c + 1];
+  }
+  deleted[kLastColumn] = last;
+  deleted_valid[kLastColumn] = blank_last;
 
-    const int after_insert = differing_in_row(inserted, inserted_valid, now, r);
-    const int after_delete = differing_in_row(deleted, deleted_valid, now, r);
-    const bool insert = after_insert <= after_delete;
-    if ((insert ? after_insert : after_delete) + 4 >= unshifted) continue;
+  const int after_insert = differing_in_row(inserted, inserted_valid, now, r);
+  const int after_delete = differing_in_row(deleted, deleted_valid, now, r);
+  const bool insert = after_insert <= after_delete;
+  if ((insert ? after_insert : after_delete) + 4 >= unshifted) return;
 
-    p.move_to(r, first);
-    if (insert) {
-      p.send("\x1b[@");
-    } else {
-      if (blank_last) p.set_pen(last.attribute);
-      p.send("\x1b[P");
-    }
-    for (int c = 0; c < kScreenColumns; ++c) {
-      known.cells[base + c] = insert ? inserted[c] : deleted[c];
-      known.valid[base + c] = insert ? inserted_valid[c] : deleted_valid[c];
-    }
+  p.move_to(r, first);
+  if (insert) {
+    p.send("\x1b[@");
+  } else {
+    if (blank_last) p.set_pen(last.attribute);
+    p.send("\x1b[P");
+  }
+  for (int c = 0; c < kScreenColumns; ++c) {
+    known.cells[base + c] = insert ? inserted[c] : deleted[c];
+    known.valid[base + c] = insert ? inserted_valid[c] : deleted_valid[c];
   }
 }
 
-// Draws every cell of `now` that the terminal does not already show. Short runs of unchanged
-// plain cells between two changes are drawn again when that is cheaper than a cursor move.
-void draw_cells(Painter& p, const Known& known, const Screen& now) {
+// Draws every cell of `now` that the terminal does not already show, row by row, each row
+// shifted first where `shifting` allows and that pays. Short runs of unchanged plain cells
+// between two changes are drawn again when that is cheaper than a cursor move.
+void draw_cells(Painter& p, Known& known, const Screen& now, bool shifting) {
   for (int r = 0; r < kScreenRows; ++r) {
+    if (shifting) shift_row(p, known, now, r);
     for (int c = 0; c < kScreenColumns; ++c) {
       const int i = r * kScreenColumns + c;
       const Cell& want = now.cells[static_cast<std::size_t>(i)];
@@ -313,8 +320,7 @@ std::string render_screen(const Screen& shown, const Screen& now, const RenderOp
   known.cells = shown.cells;
   known.valid.fill(true);
   if (const int k = best_scroll(shown, now); k > 0) scroll(p, known, k);
-  if (options.terminal_columns == kScreenColumns) shift_rows(p, known, now);
-  draw_cells(p, known, now);
+  draw_cells(p, known, now, options.terminal_columns == kScreenColumns);
   finish_update(p, now, true, shown.cursor_shape, options);
   if (!p.needs_hiding()) return std::move(p.bytes());
   return "\x1b[?25l" + p.bytes() + "\x1b[?25h";
@@ -323,7 +329,7 @@ std::string render_screen(const Screen& shown, const Screen& now, const RenderOp
 std::string render_full_screen(const Screen& now, const RenderOptions& options) {
   Painter p(0, 0, -1);
   Known known;  // nothing valid: every cell is drawn
-  draw_cells(p, known, now);
+  draw_cells(p, known, now, false);
   finish_update(p, now, false, now.cursor_shape, options);
   return "\x1b[?25l\x1b[0m\x1b[H\x1b[2J" + p.bytes() + "\x1b[?25h";
 }
