@@ -9,7 +9,8 @@
 
 namespace tally {
 
-/// Records read in one request by the scan: 128 KiB of whole records.
+/// Records read in one request by the scan: the whole records that fit 128 KiB (blocks of 64 and
+/// 256 KiB ran as fast; the block is all the memory the scan holds).
 inline constexpr int kScanBlockRecords = 83;
 
 /// The sums of one scan. Every member is a 32-bit float, as the averages divide them.
