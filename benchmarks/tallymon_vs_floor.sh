@@ -30,7 +30,7 @@ trap 'rm -rf "$work"' EXIT
 # Microseconds of one run of the command given, from bash's own clock (no process for timing).
 micros_of() {
   local start=$EPOCHREALTIME
-  "${pin[@]}" "$@" >/dev/null 2>&1 </dev/null
+  "$@" >/dev/null 2>&1 </dev/null
   local end=$EPOCHREALTIME
   echo $((${end/./} - ${start/./}))
 }
@@ -47,10 +47,10 @@ summary() {
     END { printf "%8.2f ms (-%2.0f%% +%3.0f%%)", m / 1000, (m - lo) * 100 / m, (hi - m) * 100 / m }'
 }
 
-run_tallymon() { "$tallymon"; }
-run_floor() { "$floor" USERS.DAT 3 floor.ans "$ans_size" floor.asc "$asc_size"; }
-run_cat() { cat USERS.DAT; }
-run_dd() { dd if=USERS.DAT of=/dev/null bs=1567; }
+run_tallymon() { "${pin[@]}" "$tallymon"; }
+run_floor() { "${pin[@]}" "$floor" USERS.DAT 3 floor.ans "$ans_size" floor.asc "$asc_size"; }
+run_cat() { "${pin[@]}" cat USERS.DAT; }
+run_dd() { "${pin[@]}" dd if=USERS.DAT of=/dev/null bs=1567; }
 
 echo "$runs runs of each, alternating, warm cache${PIN_CPU:+, on CPU $PIN_CPU}; median (spread)"
 for users in 1000 20000 200000; do
