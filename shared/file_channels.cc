@@ -194,7 +194,7 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
       const int r = fs.current_directory(current_dir);
       if (r < 0) raise_for(r, mode, FileStep::opening);
     }
-    resolved = resolve_file_name(name, current_dir);
+    resolved = resolve_file_name(name, current_dir, table.drives);
   }
   if (number <= 0 || number > kLastChannel) raise_runtime_error(error::bad_file_name_or_number);
   if (table.channels[number] != nullptr) raise_runtime_error(error::file_already_open);

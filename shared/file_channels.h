@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/drive_map.h"
 #include "shared/file_system.h"
 
 namespace tally {
@@ -44,6 +45,7 @@ struct FileChannel {
 struct ChannelTable {
   explicit ChannelTable(FileSystem& fs) : file_system(&fs) {}
   FileSystem* file_system;
+  DriveMap drives;  // drive letters of names; none unless TALLY_DRIVES maps some
   std::array<std::unique_ptr<FileChannel>, 256> channels;
 };
 

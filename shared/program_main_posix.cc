@@ -1,8 +1,11 @@
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "shared/drive_map.h"
 #include "shared/file_system.h"
 #include "shared/key_sources.h"
 #include "shared/program_main.h"
@@ -10,10 +13,32 @@
 #include "shared/transcript.h"
 
 namespace tally {
+namespace {
+
+constexpr int kUsageExitStatus = 2;
+
+// The drive map from the environment; false after telling standard error what is wrong with it.
+bool read_drive_map(const std::string& module, DriveMap& out) {
+  const char* text = std::getenv(kDriveMapVariable);
+  std::string problem;
+  if (text == nullptr || parse_drive_map(text, out, problem)) return true;
+  std::string program = module;
+  std::transform(program.begin(), program.end(), program.begin(), [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
+  return false;
+}
+
+}  // namespace
 
 int run_main(const std::string& module, bool break_key_is_input,
              const std::function<void(Runtime&)>& body) {
+  // Checked before the terminal is touched: a bad map ends the run as a usage error.
+  DriveMap drives;
+  if (!read_drive_map(module, drives)) return kUsageExitStatus;
   Runtime rt(module, posix_file_system());
+  rt.files.drives = std::move(drives);
   // Both facts are taken once, at start, and hold for the whole run.
   rt.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
   rt.stdout_is_terminal = isatty(STDOUT_FILENO) == 1;
