@@ -70,7 +70,7 @@ bool find_ignoring_case(FileSystem& fs, const std::string& dir, const std::strin
   return false;
 }
 
-// Applies the components of `rest` to `path`: "." stays where it is, ".." drops the component
+// Applies the components of `rest` to `path`: "." is dropped, ".." drops the component
 // before it (64 when there is none: above the root).
 void apply_components(std::vector<std::string>& path, std::string_view rest) {
   for (std::string& part : split_components(rest)) {
