@@ -18,7 +18,7 @@
 
 #include "fuzz/fuzz_sandbox.h"
 #include "shared/config_file.h"
-#include "shared/keyboard.h"
+#include "shared/key_sources.h"
 #include "shared/program_end.h"
 #include "shared/screen.h"
 #include "tallyset/dialog.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "shared/numbers.h"
+#include "shared/number_format.h"
 #include "shared/runtime_errors.h"
 
 namespace tally {

@@ -11,7 +11,7 @@
 
 #include "shared/console.h"
 #include "shared/file_channels.h"
-#include "shared/keyboard.h"
+#include "shared/key_sources.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
 

@@ -6,7 +6,7 @@
 #include "shared/file_system.h"
 #include "shared/key_sources.h"
 #include "shared/program_main.h"
-#include "shared/terminal_posix.h"
+#include "shared/terminal.h"
 #include "shared/transcript.h"
 
 namespace tally {

@@ -1,4 +1,4 @@
-#include "shared/terminal_posix.h"
+#include "shared/terminal.h"
 
 #include <poll.h>
 #include <termios.h>

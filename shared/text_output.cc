@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shared/numbers.h"
+#include "shared/number_format.h"
 #include "shared/runtime_errors.h"
 
 namespace tally {

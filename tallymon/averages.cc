@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "shared/numbers.h"
+#include "shared/number_format.h"
+#include "shared/text_functions.h"
+#include "shared/working_arithmetic.h"
 
 namespace tally {
 namespace {
@@ -10,11 +12,11 @@ namespace {
 // The quotient is rounded straight from extended precision, never narrowed to 32 bits first,
 // so a quotient just below a half stays below it.
 float rounded_average(float sum, float count) {
-  return static_cast<float>(round_to_int16(divide(sum, count)));
+  return static_cast<float>(round_to_int16(checked_divide(sum, count)));
 }
 
 float fractional_average(float sum, float count) {
-  return store(divide(sum, count));
+  return store(checked_divide(sum, count));
 }
 
 }  // namespace
@@ -53,7 +55,8 @@ std::string background_text(float background_number) {
 }
 
 int title_column(std::string_view bbs_name) {
-  const std::int16_t half = round_to_int16(divide(static_cast<Working>(bbs_name.size()), 2));
+  const std::int16_t half =
+      round_to_int16(checked_divide(static_cast<Working>(bbs_name.size()), 2));
   return 21 - half;
 }
 

@@ -3,8 +3,9 @@
 
 #include <string_view>
 
-#include "shared/numbers.h"
+#include "shared/number_parse.h"
 #include "shared/text_output.h"
+#include "shared/working_arithmetic.h"
 #include "tallymon/averages.h"
 #include "tallymon/bulletins.h"
 #include "tallymon/user_record.h"

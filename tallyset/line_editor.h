@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "shared/keyboard.h"
+#include "shared/key_decoder.h"
 
 namespace tally {
 

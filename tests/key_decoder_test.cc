@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/keyboard.h"
+#include "shared/key_decoder.h"
 
 namespace tally {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shared/config_file.h"
-#include "shared/keyboard.h"
+#include "shared/key_sources.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
