@@ -5,7 +5,6 @@
 #include <string>
 
 #include "shared/file_channels.h"
-#include "shared/text_output.h"
 
 namespace tally {
 
@@ -28,7 +27,7 @@ struct Config {
 
 /// Writes "tallymon.cfg" in the current directory on channel 1, replacing an existing file.
 /// Failures of the file layer (opening, a short write, closing) raise their run-time error.
-void write_config_file(Output& out, const Config& config);
+void write_config_file(ChannelTable& files, const Config& config);
 
 /// Opens "tallymon.cfg" as channel 1 for sequential input and reads the eleven items; the channel
 /// stays open for the caller to close. 53 when the file is missing, 62 when it holds fewer than

@@ -1,7 +1,9 @@
 #pragma once
 /// The console: the screen model plus whoever shows it (a terminal renderer, a plain transcript,
-/// or nobody in tests). Console output goes through here so that every change reaches the
-/// presenter.
+/// or nobody in tests). Every change of the screen goes through these functions, so that every
+/// change reaches the presenter. The functions that change the model only (put, new line, cell,
+/// scroll, cursor) leave the showing to a later console_present, so that one step of the program
+/// reaches the terminal as one update; the others present at once.
 
 #include <cstdint>
 #include <string_view>
@@ -26,9 +28,21 @@ struct Console {
   ConsolePresenter* presenter = nullptr;
 };
 
-/// Writes bytes at the cursor, each shown as its code page 437 glyph (control bytes included).
+/// Puts bytes at the cursor, each shown as its code page 437 glyph (control bytes included); a
+/// full line wraps to the next, scrolling at the bottom.
+void console_put(Console& console, std::string_view bytes);
+/// Cursor to the start of the next line, scrolling at the bottom.
+void console_new_line(Console& console);
+/// Writes `ch` into one cell in the current colours without moving the cursor.
+void console_set_cell(Console& console, int row, int column, std::uint8_t ch);
+/// Scrolls rows 0 to 23 up by one row.
+void console_scroll(Console& console);
+/// Puts the cursor at `row`, `column` (column 0 to 80) with `shape`.
+void console_move_cursor(Console& console, int row, int column, CursorShape shape);
+
+/// console_put, then present.
 void console_write(Console& console, std::string_view bytes);
-/// A console line end.
+/// console_new_line, then present.
 void console_line_end(Console& console);
 /// Sounds the bell.
 void console_bell(Console& console);

@@ -34,12 +34,12 @@ User user(const std::string& name, std::int32_t minutes_online) {
 }
 
 // Row `row` of the console without its trailing blanks.
-std::string console_row(const Runtime& rt, int row) {
+std::string console_row(const Program& rt, int row) {
   std::string text = row_text(rt.console.screen, row);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-int color_at(const Runtime& rt, int row, int column) {
+int color_at(const Program& rt, int row, int column) {
   return foreground_of(cell_at(rt.console.screen, row, column).attribute);
 }
 
@@ -80,7 +80,7 @@ class GeneratorRun : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  Runtime rt_{"TALLYMON", posix_file_system()};
+  Program rt_{"TALLYMON", posix_file_system()};
 };
 
 TEST_F(GeneratorRun, ConsoleLinesAndColours) {
@@ -151,7 +151,7 @@ TEST_F(GeneratorRun, FailuresBeforeAnyBulletin) {
     testing::write_file(dir.file("USERS.DAT"), row.users);
     testing::write_file(dir.file("out.ans"), kOld);
     testing::write_file(dir.file("out.asc"), kOld);
-    Runtime rt("TALLYMON", posix_file_system());
+    Program rt("TALLYMON", posix_file_system());
     EXPECT_EQ(testing::run_generator(rt, dir.path(), kDate), row.error);
     EXPECT_EQ(
         console_row(rt, row.report_row)
@@ -192,7 +192,7 @@ TEST_F(GeneratorRun, SecondBulletinFailsAfterTheFirstIsComplete) {
   // Each bulletin is created anew; the second creation finds no directory.
   testing::ScriptedFileSystem fs;
   fs.fail(testing::FsCall::create_new, ENOENT, 2);
-  Runtime rt("TALLYMON", fs);
+  Program rt("TALLYMON", fs);
   EXPECT_EQ(testing::run_generator(rt, dir_.path(), kDate), error::path_not_found);
   EXPECT_EQ(console_row(rt, 5), "Writing ASCII output file.....");
   EXPECT_EQ(testing::read_file(dir_.file("out.ans")), complete);
