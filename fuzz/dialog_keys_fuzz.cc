@@ -20,6 +20,7 @@
 #include "shared/config_file.h"
 #include "shared/key_sources.h"
 #include "shared/program_end.h"
+#include "shared/runtime_errors.h"
 #include "shared/screen.h"
 #include "tallyset/dialog.h"
 #include "tallyset/line_editor.h"
