@@ -32,7 +32,6 @@ int run_main(const std::string& module, bool break_key_is_input,
     options.cursor_shapes = modes.cursor_shapes;
     presenter = std::make_unique<TerminalPresenter>(STDOUT_FILENO, options);
   } else {
-    program.console.screen.keep_departed = true;
     presenter = std::make_unique<TranscriptPresenter>(
         [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
   }

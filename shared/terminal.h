@@ -43,10 +43,12 @@ void write_all(int fd, std::string_view bytes);
 class TerminalPresenter : public ConsolePresenter {
  public:
   TerminalPresenter(int fd, RenderOptions options) : fd_(fd), options_(options) {}
-  void present(Screen& screen) override;
+  /// Nothing: the terminal keeps what scrolls off.
+  void row_departed(std::string_view) override {}
+  void present(const Screen& screen, const ConsoleUpdate& update) override;
   /// The last update, then the cursor to the start of the row below the last row written (where
   /// the shell's prompt will come) and the terminal's settings restored. Later calls do nothing.
-  void finish(Screen& screen) override;
+  void finish(const Screen& screen, const ConsoleUpdate& update) override;
 
  private:
   int fd_;

@@ -88,15 +88,15 @@ void append(const char* text) {
 }
 
 // The start of the row below the last row written, 0-based, at most the screen's last row.
-int row_below(const Screen& screen) {
+int row_below(const Screen& screen, int used_rows) {
   const int cursor_row = screen.column > 0 ? screen.row + 1 : screen.row;
-  return std::min(std::max(cursor_row, screen.used_rows), kScreenRows - 1);
+  return std::min(std::max(cursor_row, used_rows), kScreenRows - 1);
 }
 
-void note_row_below(const Screen& screen) {
+void note_row_below(const Screen& screen, int used_rows) {
   const int next = g_below_slot == 0 ? 1 : 0;
   const int n = std::snprintf(g_saved.below[next], sizeof g_saved.below[next], "\x1b[%dH",
-                              row_below(screen) + 1);
+                              row_below(screen, used_rows) + 1);
   g_saved.below_length[next] = static_cast<std::size_t>(n);
   g_below_slot = next;
 }
@@ -150,14 +150,10 @@ void write_all(int fd, std::string_view bytes) {
   raw_write(fd, bytes.data(), bytes.size());
 }
 
-void TerminalPresenter::present(Screen& screen) {
-  if (finished_) {
-    screen.pending_bells = 0;
-    return;
-  }
-  const std::string bytes =
-      drawn_ ? render_screen(shown_, screen, options_) : render_full_screen(screen, options_);
-  screen.pending_bells = 0;
+void TerminalPresenter::present(const Screen& screen, const ConsoleUpdate& update) {
+  if (finished_) return;
+  const std::string bytes = drawn_ ? render_screen(shown_, screen, options_, update.bells)
+                                   : render_full_screen(screen, options_, update.bells);
   shown_.cells = screen.cells;
   shown_.row = screen.row;
   shown_.column = screen.column;
@@ -165,12 +161,12 @@ void TerminalPresenter::present(Screen& screen) {
   shown_.cursor_shape = screen.cursor_shape;
   drawn_ = true;
   write_all(fd_, bytes);
-  note_row_below(screen);
+  note_row_below(screen, update.used_rows);
 }
 
-void TerminalPresenter::finish(Screen& screen) {
+void TerminalPresenter::finish(const Screen& screen, const ConsoleUpdate& update) {
   if (finished_) return;
-  present(screen);
+  present(screen, update);
   finished_ = true;
   const int slot = g_below_slot;
   write_all(fd_, std::string_view(g_saved.below[slot], g_saved.below_length[slot]));

@@ -439,7 +439,7 @@ TEST_F(KeyboardLine, CursorShapeShowsTheMode) {
 TEST_F(KeyboardLine, RefusedAndBellOnlyKeysSoundTheBell) {
   keys.type(std::string(255, 'z')).type("y").press(Key{Key::Kind::up}).type("\x07\r");
   EXPECT_EQ(read_keyboard_line(rt.console, keys, "P: "), std::string(255, 'z'));
-  EXPECT_EQ(screen().pending_bells, 3);  // nobody presents, so none has been sounded yet
+  EXPECT_EQ(rt.console.pending_bells, 3);  // nobody presents, so none has been sounded yet
 }
 
 TEST_F(KeyboardLine, ControlCharactersShowAsTheirBytes) {

@@ -1,9 +1,11 @@
 // The 80 x 25 console model: the waiting cursor of a full line, scrolling of the top 24 rows,
-// clearing and colours, and the bookkeeping the transcript relies on.
+// clearing and colours; the console and what it tells its presenter.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shared/console.h"
 #include "shared/screen.h"
@@ -152,47 +154,56 @@ TEST(ScreenModel, ForegroundNumbersAndBlinking) {
   }
 }
 
-TEST(ScreenTranscript, ScrolledAndClearedRowsDepartInOrder) {
-  Screen screen;
-  screen.keep_departed = true;
-  put_text(screen, "first");
-  screen_line_end(screen);
-  screen_line_end(screen);
-  put_text(screen, "third");
-  EXPECT_EQ(screen.used_rows, 3);
-
-  screen_scroll(screen);
-  ASSERT_EQ(screen.departed.size(), 1u);
-  EXPECT_EQ(screen.departed[0], padded("first"));
-  EXPECT_EQ(screen.used_rows, 2);
-
-  screen_clear(screen);
-  ASSERT_EQ(screen.departed.size(), 3u);
-  EXPECT_EQ(screen.departed[1], padded(""));
-  EXPECT_EQ(screen.departed[2], padded("third"));
-  EXPECT_EQ(screen.used_rows, 0);
-}
-
-TEST(ScreenTranscript, NothingKeptUnlessAsked) {
-  Screen screen;
-  put_text(screen, "gone");
-  screen_scroll(screen);
-  screen_clear(screen);
-  EXPECT_TRUE(screen.departed.empty());
-}
-
-// A presenter that only counts what it is asked to do.
-class CountingPresenter : public ConsolePresenter {
+// A presenter that records what it is told.
+class RecordingPresenter : public ConsolePresenter {
  public:
-  void present(Screen& screen) override {
+  void row_departed(std::string_view row_bytes) override { departed.emplace_back(row_bytes); }
+  void present(const Screen&, const ConsoleUpdate& update) override {
     ++presents;
-    bells_seen = screen.pending_bells;
+    bells_seen += update.bells;
+    used_rows = update.used_rows;
   }
-  void finish(Screen&) override { ++finishes; }
+  void finish(const Screen&, const ConsoleUpdate&) override { ++finishes; }
+  std::vector<std::string> departed;
   int presents = 0;
   int finishes = 0;
   int bells_seen = 0;
+  int used_rows = 0;
 };
+
+TEST(Console, ScrolledAndClearedRowsDepartInOrder) {
+  RecordingPresenter presenter;
+  Console console;
+  console.presenter = &presenter;
+  console_write(console, "first");
+  console_line_end(console);
+  console_line_end(console);
+  console_write(console, "third");
+  EXPECT_EQ(presenter.used_rows, 3);
+
+  console_scroll(console);
+  console_present(console);
+  ASSERT_EQ(presenter.departed.size(), 1u);
+  EXPECT_EQ(presenter.departed[0], padded("first"));
+  EXPECT_EQ(presenter.used_rows, 2);
+
+  console_clear(console);
+  ASSERT_EQ(presenter.departed.size(), 3u);
+  EXPECT_EQ(presenter.departed[1], padded(""));
+  EXPECT_EQ(presenter.departed[2], padded("third"));
+  EXPECT_EQ(presenter.used_rows, 0);
+}
+
+TEST(Console, RowsScrolledOffByWritingDepart) {
+  RecordingPresenter presenter;
+  Console console;
+  console.presenter = &presenter;
+  for (int i = 0; i < kScrollRows; ++i) console_line_end(console);
+  console_write(console, std::string(kScreenColumns, 'x'));
+  console_write(console, "y");  // wraps past the last row that scrolls
+  ASSERT_EQ(presenter.departed.size(), 2u);
+  EXPECT_EQ(presenter.departed[1], padded(""));
+}
 
 TEST(Console, ControlBytesAreStoredAndMoveNoLine) {
   Console console;
@@ -200,11 +211,11 @@ TEST(Console, ControlBytesAreStoredAndMoveNoLine) {
   EXPECT_EQ(row_text(console.screen, 0), padded("A\x1b[2J\r\n\x07Z"));
   EXPECT_EQ(console.screen.row, 0);
   EXPECT_EQ(console_column(console), 9);
-  EXPECT_EQ(console.screen.pending_bells, 0);
+  EXPECT_EQ(console.pending_bells, 0);
 }
 
 TEST(Console, EachOperationReachesThePresenter) {
-  CountingPresenter presenter;
+  RecordingPresenter presenter;
   Console console;
   console.presenter = &presenter;
   console_write(console, "hello");
