@@ -15,6 +15,7 @@
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
+#include "support/screen_rows.h"
 #include "support/temp_dir.h"
 #include "tallyset/keyboard_line.h"
 
@@ -76,25 +77,15 @@ class ScriptedKeys : public KeySource {
   std::deque<std::variant<Key, Mark>> steps_;
 };
 
-// Text starting at a column, in one foreground colour; blanks in the text are checked for the
-// colour too, since zone blanks and line blanks take the colour of the item before them.
-struct Segment {
-  int column;
-  std::string text;
-  int color;
-};
+using testing::ExpectedRow;
+using testing::Segment;
 
-struct ExpectedRow {
-  int row;
-  std::vector<Segment> segments;  // none: the row is blank
-};
-
+// Blanks in a segment are checked for the colour too, since zone blanks and line blanks take
+// the colour of the item before them.
 void expect_rows(const Screen& screen, const std::vector<ExpectedRow>& rows) {
   for (const ExpectedRow& expected : rows) {
     SCOPED_TRACE("row " + std::to_string(expected.row));
-    std::string text(kScreenColumns, ' ');
-    for (const Segment& s : expected.segments) text.replace(s.column, s.text.size(), s.text);
-    EXPECT_EQ(row_text(screen, expected.row), text);
+    EXPECT_EQ(row_text(screen, expected.row), testing::row_of(expected.segments));
     for (const Segment& s : expected.segments) {
       for (std::size_t i = 0; i < s.text.size(); ++i) {
         const int column = s.column + static_cast<int>(i);

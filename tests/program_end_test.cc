@@ -15,6 +15,7 @@
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
+#include "support/screen_rows.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -88,16 +89,7 @@ class ScriptedKeys : public KeySource {
   std::function<void()> on_key;
 };
 
-// The rows above the cursor and the cursor's own row, without trailing blanks.
-std::vector<std::string> screen_lines(const Screen& screen) {
-  std::vector<std::string> lines;
-  for (int row = 0; row <= screen.row; ++row) {
-    std::string text = row_text(screen, row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    lines.push_back(text);
-  }
-  return lines;
-}
+using testing::rows_to_cursor;
 
 const std::vector<std::string> kNoEvents;
 const std::vector<std::string> kPromptEvents = {"discard", "key"};
@@ -166,7 +158,7 @@ TEST_F(ProgramEnding, ErrorReportIsOneLineOfItsOwn) {
                                         row.before_line_end ? Ending::line_end : Ending::none);
       raise_runtime_error_at(row.number, row.where);
     });
-    EXPECT_EQ(screen_lines(rt.console.screen), row.expect_lines);
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_lines);
     EXPECT_EQ(rt.console.screen.column, 0);
     EXPECT_EQ(status, row.number);
     EXPECT_EQ(keys.events, kNoEvents);
@@ -199,7 +191,7 @@ TEST_F(ProgramEnding, KeyPromptOnlyWhenBothEndsAreTerminals) {
                                                   ""};
     const std::vector<std::string> without_prompt = {"", report, ""};
     // The key that answers the prompt is not shown.
-    EXPECT_EQ(screen_lines(rt.console.screen), row.expect_prompt ? with_prompt : without_prompt);
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_prompt ? with_prompt : without_prompt);
     EXPECT_EQ(keys.events, row.expect_prompt ? kPromptEvents : kNoEvents);
     EXPECT_EQ(status, error::file_not_found);
   }
@@ -240,7 +232,7 @@ TEST_F(ProgramEnding, NormalEndShowsNothingAsksNothingAndClosesFiles) {
       if (row.call_end_program) end_program();
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(screen_lines(rt.console.screen), (std::vector<std::string>{"Done.", ""}));
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), (std::vector<std::string>{"Done.", ""}));
     EXPECT_EQ(keys.events, kNoEvents);
     EXPECT_FALSE(any_channel_open(rt.files));
     EXPECT_EQ(testing::read_file(dir.file("bulletin.asc")), "last line\r\n");
@@ -274,7 +266,7 @@ TEST_F(ProgramEnding, BreakEndWritesBreakAtTheCursor) {
       console_write(r.console, typed);
       break_end(r.console, *r.keys);
     });
-    EXPECT_EQ(screen_lines(rt.console.screen), row.expect_lines);
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_lines);
     EXPECT_EQ(keys.events, row.expect_events);
     EXPECT_EQ(status, kBreakExitStatus);
   }
@@ -322,7 +314,7 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
       end_program();
     });
     std::vector<std::string> messages;
-    for (const std::string& line : screen_lines(rt.console.screen)) {
+    for (const std::string& line : rows_to_cursor(rt.console.screen)) {
       std::smatch match;
       if (std::regex_match(line, match, report)) messages.push_back(match[1]);
     }

@@ -17,6 +17,7 @@
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
+#include "support/screen_rows.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
@@ -33,22 +34,12 @@ const std::string kOldDisplayCode = "%CL|04|16\r\nan older display-code bulletin
 const std::string kOldPlain = "%CL\r\nan older plain bulletin\r\n";
 const std::string kOldConfig = "Old BBS\r\nC:\\BBS\r\nold\r\nn\r\nn\r\n1, 2, 3, 4, 5, 6\r\n";
 
-// The console rows up to the cursor's, trailing blanks dropped.
-std::vector<std::string> console_rows(const Program& rt) {
-  std::vector<std::string> rows;
-  for (int r = 0; r <= rt.console.screen.row; ++r) {
-    std::string text = row_text(rt.console.screen, r);
-    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
-  }
-  return rows;
-}
-
 // Where the error report stands: `empty_rows` empty rows after the one that reads `before` (the
 // last of them from the line end the report begins with), then the report of "Disk full" in
 // `module`.
 void expect_disk_full_report(const Program& rt, const std::string& before, std::size_t empty_rows,
                              const std::string& module) {
-  const std::vector<std::string> rows = console_rows(rt);
+  const std::vector<std::string> rows = testing::rows_to_cursor(rt.console.screen);
   const std::string report = "Disk full in module " + module + " at address ";
   for (std::size_t r = 0; r + empty_rows + 1 < rows.size(); ++r) {
     if (rows[r] == before) {
