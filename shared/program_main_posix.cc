@@ -24,13 +24,14 @@ int run_main(const std::string& module, bool break_key_is_input,
   modes.output = program.stdout_is_terminal;
   modes.break_key_is_input = break_key_is_input;
   modes.cursor_shapes = terminal_has_cursor_shapes(std::getenv("TERM"));
-  enter_terminal_modes(modes);
+  TerminalRestore terminal;
+  terminal.enter(modes);
 
   std::unique_ptr<ConsolePresenter> presenter;
   if (program.stdout_is_terminal) {
     RenderOptions options;
     options.cursor_shapes = modes.cursor_shapes;
-    presenter = std::make_unique<TerminalPresenter>(STDOUT_FILENO, options);
+    presenter = std::make_unique<TerminalPresenter>(STDOUT_FILENO, options, terminal);
   } else {
     presenter = std::make_unique<TranscriptPresenter>(
         [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
@@ -50,12 +51,12 @@ int run_main(const std::string& module, bool break_key_is_input,
     status = run_program(program, body);
   } catch (...) {
     // Not a run-time error (memory ran out, say): the terminal is given back all the same.
-    restore_terminal_modes();
+    terminal.restore();
     throw;
   }
   // run_program has finished the console; the keyboard's settings are restored here as well.
   console_finish(program.console);
-  restore_terminal_modes();
+  terminal.restore();
   program.console.presenter = nullptr;
   return status;
 }
