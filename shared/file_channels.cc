@@ -21,7 +21,7 @@ constexpr std::uint16_t kDefaultRecordLength = 128;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr unsigned kNewFilePermissions = 0666;  // less the umask, as for any new file
 
-// Raises the error the table gives for a failed file-system call, at the caller's place.
+// Raises the error kErrnoTable gives for a failed file-system call, at the caller's place.
 [[noreturn]] void raise_for(long negative_errno, ChannelMode mode, FileStep step,
                             const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
   raise_runtime_error_at(error_for_errno(static_cast<int>(-negative_errno), mode, step),

@@ -50,8 +50,13 @@ inline constexpr int kNoRecordLength = -1;
 /// A byte read that met the end of the text.
 inline constexpr int kEndOfFile = -1;
 
-/// Opens `name` as channel `number` in `mode`, checking the arguments in the fixed order
-/// (52, 68, 64, 55, 5, 7, then 55 for an output path open elsewhere, then the file system).
+/// Opens `name` as channel `number` in `mode`. The checks come in this order: an empty name
+/// (error::bad_file_name_or_number), a name that does not resolve (resolve_file_name), a number
+/// outside 1 to 255 (error::bad_file_name_or_number), a number in use (error::file_already_open),
+/// a record length outside 1 to 32767 (error::illegal_function_call), a device name
+/// (error::device_unavailable), no memory for the buffer (error::out_of_memory), an output path
+/// open on another channel (error::file_already_open), then the file system's own failures
+/// (error_for_errno).
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode);
 

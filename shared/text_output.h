@@ -44,8 +44,8 @@ class Statement {
 /// A statement to the console.
 Statement console_statement(Console& console);
 
-/// A statement to file channel `number` (52 when not open, 54 when not open for sequential
-/// output).
+/// A statement to file channel `number`: error::bad_file_name_or_number when it is not open,
+/// error::bad_file_mode when it is not open for sequential output.
 Statement file_statement(ChannelTable& files, int number);
 
 /// Later console output uses foreground `foreground` (0 to 31; outside raises

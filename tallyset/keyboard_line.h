@@ -13,7 +13,7 @@ namespace tally {
 /// Writes `prompt` at the cursor, reads keys from `keys` and shows every change of the line
 /// after the prompt (wrapping at the right edge, scrolling at the bottom), and on Enter writes a
 /// line end from where the cursor stands and returns the whole text. Ctrl-C takes the break end
-/// with the cursor at the end of the text; input that ends raises 62 "Input past end of file".
+/// with the cursor at the end of the text; input that ends raises error::input_past_end.
 std::string read_keyboard_line(Console& console, KeySource& keys, std::string_view prompt);
 
 }  // namespace tally
