@@ -27,13 +27,14 @@ struct ResolvedName {
 };
 
 /// Resolves a non-empty `name` against the absolute directory `current_dir` (used only for a
-/// name that does not begin with a separator). Raises 64 for a refused byte or character, a
-/// wildcard, ".." above the root, or a full path longer than kMaxFullPath.
+/// name that does not begin with a separator). Raises error::bad_file_name for a refused byte or
+/// character, a wildcard, ".." above the root, or a full path longer than kMaxFullPath.
 ///
 /// With a non-empty `drives`, a name that starts with a letter and ":" is on that drive: the
 /// rest counts from the drive's host directory (whether or not it starts with a separator),
-/// ".." may not climb above it (64), the full DOS form ("C:\" and the path) may not be longer
-/// than kMaxFullPath (64), and a letter the map leaves out raises 68.
+/// ".." may not climb above it (error::bad_file_name), the full DOS form ("C:\" and the path)
+/// may not be longer than kMaxFullPath (error::bad_file_name), and a letter the map leaves out
+/// raises error::device_unavailable.
 ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir,
                                const DriveMap& drives = {});
 
