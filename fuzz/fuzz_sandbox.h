@@ -61,6 +61,17 @@ class SandboxFileSystem final : public FileSystem {
   int read_link(const std::string& path, std::string& out) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int current_directory(std::string& out) override;
+  int find_output_target(const std::string& path, OutputTarget& out) override;
+  int create_temporary(int directory, const std::string& name) override;
+  int set_owner(int handle, unsigned owner, unsigned group) override;
+  int link_temporary(int handle, int directory, const std::string& name) override;
+  int rename_in(int directory, const std::string& from, const std::string& to) override;
+  int remove_in(int directory, const std::string& name) override;
+  int sync_directory(int directory) override;
+  int list_in(int directory, std::vector<std::string>& names) override;
+  unsigned new_file_permissions() override;
+  int process_id() override;
+  bool process_gone(int pid) override;
 
  private:
   bool inside(const std::string& path) const;

@@ -1,5 +1,6 @@
 #include "shared/program_end.h"
 
+#include <new>
 #include <string>
 #include <thread>
 
@@ -27,10 +28,10 @@ void report_error(Runtime& rt, const RuntimeError& failure) {
 // Every channel is closed once. A close that fails has already released its channel, so after
 // its report the next pass goes on with the channels still open; the bound only guards against
 // a file layer that broke that promise.
-void close_every_channel(Runtime& rt) {
+void close_every_channel(Runtime& rt, CloseMode how) {
   for (int pass = 0; pass <= kChannelNumbers && any_channel_open(rt.files); ++pass) {
     try {
-      close_all_channels(rt.files);
+      close_all_channels(rt.files, how);
     } catch (const RuntimeError& failure) {
       report_error(rt, failure);
     }
@@ -81,8 +82,12 @@ int run_program(Runtime& rt, const std::function<void(Runtime&)>& body) {
     // end_program or break_end has set last_error.
   } catch (const RuntimeError& failure) {
     report_error(rt, failure);
+  } catch (const std::bad_alloc&) {
+    report_error(rt, RuntimeError(error::out_of_memory, location_of(__builtin_FILE(), __LINE__)));
   }
-  close_every_channel(rt);
+  // Only the normal end commits an output file still open; the error and break ends leave its
+  // target as it was.
+  close_every_channel(rt, rt.last_error == 0 ? CloseMode::commit : CloseMode::discard);
   key_prompt(rt);
   console_finish(rt.console);
   return exit_status(rt);

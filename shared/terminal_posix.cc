@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/file_system.h"
+
 namespace tally {
 namespace {
 
@@ -68,6 +70,7 @@ void restore(bool go_below) {
 void on_signal(int signal_number) {
   const int saved_errno = errno;
   restore(true);
+  remove_pending_temporary_files();
   // The signal's own action then ends the process, so the parent sees how it ended.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -122,9 +125,12 @@ void enter_terminal_modes(const TerminalModes& modes) {
     if (modes.cursor_shapes) append("\x1b[0 q");
     append("\x1b[?25h");
   }
-  if (!g_saved.input_changed && !g_saved.output_changed) return;
-  g_active = 1;
-  std::atexit(restore_at_exit);
+  // The handlers are set even with nothing to restore: they also remove the temporary files
+  // of output files still open.
+  if (g_saved.input_changed || g_saved.output_changed) {
+    g_active = 1;
+    std::atexit(restore_at_exit);
+  }
   for (int signal_number : kSignals) {
     struct sigaction old {};
     sigaction(signal_number, nullptr, &old);

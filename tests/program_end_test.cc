@@ -64,6 +64,35 @@ class FullDiskFileSystem : public FileSystem {
     return real().list_directory(path, names);
   }
   int current_directory(std::string& out) override { return real().current_directory(out); }
+  int find_output_target(const std::string& path, OutputTarget& out) override {
+    const int r = real().find_output_target(path, out);
+    full_target_ = r == 0 && path.find("full") != std::string::npos;
+    return r;
+  }
+  int create_temporary(int directory, const std::string& name) override {
+    const int handle = real().create_temporary(directory, name);
+    if (handle >= 0 && full_target_) full_handles_.push_back(handle);
+    return handle;
+  }
+  int set_owner(int handle, unsigned owner, unsigned group) override {
+    return real().set_owner(handle, owner, group);
+  }
+  int link_temporary(int handle, int directory, const std::string& name) override {
+    return real().link_temporary(handle, directory, name);
+  }
+  int rename_in(int directory, const std::string& from, const std::string& to) override {
+    return real().rename_in(directory, from, to);
+  }
+  int remove_in(int directory, const std::string& name) override {
+    return real().remove_in(directory, name);
+  }
+  int sync_directory(int directory) override { return real().sync_directory(directory); }
+  int list_in(int directory, std::vector<std::string>& names) override {
+    return real().list_in(directory, names);
+  }
+  unsigned new_file_permissions() override { return real().new_file_permissions(); }
+  int process_id() override { return real().process_id(); }
+  bool process_gone(int pid) override { return real().process_gone(pid); }
 
  private:
   static FileSystem& real() { return posix_file_system(); }
@@ -72,6 +101,7 @@ class FullDiskFileSystem : public FileSystem {
     return handle;
   }
   std::vector<int> full_handles_;
+  bool full_target_ = false;
 };
 
 // Keys on demand; records what the program end asked of it, and what was on disk at the moment

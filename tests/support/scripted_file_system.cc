@@ -106,4 +106,56 @@ int ScriptedFileSystem::current_directory(std::string& out) {
   return real_.current_directory(out);
 }
 
+int ScriptedFileSystem::find_output_target(const std::string& path, OutputTarget& out) {
+  if (const Rule* rule = next(FsCall::find_output_target)) return -rule->errno_value;
+  return real_.find_output_target(path, out);
+}
+
+int ScriptedFileSystem::create_temporary(int directory, const std::string& name) {
+  if (const Rule* rule = next(FsCall::create_temporary)) return -rule->errno_value;
+  return real_.create_temporary(directory, name);
+}
+
+int ScriptedFileSystem::set_owner(int handle, unsigned owner, unsigned group) {
+  if (const Rule* rule = next(FsCall::set_owner)) return -rule->errno_value;
+  return real_.set_owner(handle, owner, group);
+}
+
+int ScriptedFileSystem::link_temporary(int handle, int directory, const std::string& name) {
+  if (const Rule* rule = next(FsCall::link_temporary)) return -rule->errno_value;
+  return real_.link_temporary(handle, directory, name);
+}
+
+int ScriptedFileSystem::rename_in(int directory, const std::string& from, const std::string& to) {
+  if (const Rule* rule = next(FsCall::rename_in)) return -rule->errno_value;
+  return real_.rename_in(directory, from, to);
+}
+
+int ScriptedFileSystem::remove_in(int directory, const std::string& name) {
+  if (const Rule* rule = next(FsCall::remove_in)) return -rule->errno_value;
+  return real_.remove_in(directory, name);
+}
+
+int ScriptedFileSystem::sync_directory(int directory) {
+  if (const Rule* rule = next(FsCall::sync_directory)) return -rule->errno_value;
+  return real_.sync_directory(directory);
+}
+
+int ScriptedFileSystem::list_in(int directory, std::vector<std::string>& names) {
+  if (const Rule* rule = next(FsCall::list_in)) return -rule->errno_value;
+  return real_.list_in(directory, names);
+}
+
+unsigned ScriptedFileSystem::new_file_permissions() {
+  return real_.new_file_permissions();
+}
+
+int ScriptedFileSystem::process_id() {
+  return real_.process_id();
+}
+
+bool ScriptedFileSystem::process_gone(int pid) {
+  return real_.process_gone(pid);
+}
+
 }  // namespace tally::testing

@@ -32,6 +32,14 @@ enum class FsCall {
   read_link,
   list_directory,
   current_directory,
+  find_output_target,
+  create_temporary,
+  set_owner,
+  link_temporary,
+  rename_in,
+  remove_in,
+  sync_directory,
+  list_in,
 };
 
 class ScriptedFileSystem final : public FileSystem {
@@ -70,6 +78,17 @@ class ScriptedFileSystem final : public FileSystem {
   int read_link(const std::string& path, std::string& out) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int current_directory(std::string& out) override;
+  int find_output_target(const std::string& path, OutputTarget& out) override;
+  int create_temporary(int directory, const std::string& name) override;
+  int set_owner(int handle, unsigned owner, unsigned group) override;
+  int link_temporary(int handle, int directory, const std::string& name) override;
+  int rename_in(int directory, const std::string& from, const std::string& to) override;
+  int remove_in(int directory, const std::string& name) override;
+  int sync_directory(int directory) override;
+  int list_in(int directory, std::vector<std::string>& names) override;
+  unsigned new_file_permissions() override;
+  int process_id() override;
+  bool process_gone(int pid) override;
 
  private:
   struct Rule {
@@ -83,7 +102,7 @@ class ScriptedFileSystem final : public FileSystem {
   const Rule* next(FsCall call);
 
   FileSystem& real_;
-  std::array<int, 14> counts_{};
+  std::array<int, 22> counts_{};
   std::vector<Rule> rules_;
   std::vector<std::size_t> write_sizes_;
 };
