@@ -2,6 +2,7 @@
 // the closing of every channel (failures included), the key prompt and the exit status.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -312,7 +313,10 @@ TEST_F(ProgramEnding, BreakEndWritesBreakAtTheCursor) {
   }
 }
 
-TEST_F(ProgramEnding, FilesAreOnDiskBeforeThePromptWaits) {
+// The error end gives up an output file still open (its target keeps its old bytes), and does so
+// before the key prompt waits.
+TEST_F(ProgramEnding, FilesAreClosedBeforeThePromptWaits) {
+  testing::write_file(dir.file("bulletin.ans"), "old bulletin");
   Runtime rt("TALLYMON", fs);
   prepare(rt);
   std::string on_disk = "<not asked>";
@@ -327,7 +331,8 @@ TEST_F(ProgramEnding, FilesAreOnDiskBeforeThePromptWaits) {
     set_console_color(r.output, 99);
   });
   EXPECT_EQ(status, error::illegal_function_call);
-  EXPECT_EQ(on_disk, "written so far\r\n");
+  EXPECT_EQ(on_disk, "old bulletin");
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bulletin.ans"});
   EXPECT_FALSE(open_while_waiting);
 }
 
@@ -336,15 +341,23 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
     const char* what;
     int raised;  // 0: the normal end
     std::vector<std::string> expect_messages;
+    int expect_status;  // the latest error decides
+    const char* expect_good;
   };
+  // After another error nothing is committed, so nothing more can fail.
   const Row rows[] = {
-      {"at the normal end", 0, {"Disk full"}},
-      {"after another error", error::file_not_found, {"File not found", "Disk full"}},
+      {"at the normal end", 0, {"Disk full"}, error::disk_full, "kept\r\n"},
+      {"after another error",
+       error::file_not_found,
+       {"File not found"},
+       error::file_not_found,
+       "<missing>"},
   };
   const std::regex report("(.+) in module TALLYMON at address [0-9A-F]{4}:[0-9A-F]{4}");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
+    ::unlink(dir.file("good.asc").c_str());
     Runtime rt("TALLYMON", fs);
     prepare(rt);
     const int status = run_program(rt, [&](Runtime& r) {
@@ -359,10 +372,10 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
       if (std::regex_match(line, match, report)) messages.push_back(match[1]);
     }
     EXPECT_EQ(messages, row.expect_messages);
-    EXPECT_EQ(status, error::disk_full);  // the latest error decides
+    EXPECT_EQ(status, row.expect_status);
     EXPECT_EQ(keys.events, kPromptEvents);
     EXPECT_FALSE(any_channel_open(rt.files));
-    EXPECT_EQ(testing::read_file(dir.file("good.asc")), "kept\r\n");
+    EXPECT_EQ(testing::read_file(dir.file("good.asc")), row.expect_good);
   }
 }
 
