@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <new>
 #include <optional>
 #include <regex>
 #include <string>
@@ -376,6 +377,50 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
     EXPECT_EQ(keys.events, kPromptEvents);
     EXPECT_FALSE(any_channel_open(rt.files));
     EXPECT_EQ(testing::read_file(dir.file("good.asc")), row.expect_good);
+  }
+}
+
+}  // namespace
+}  // namespace tally
+
+namespace tally {
+namespace {
+
+// An output file still open at the end is committed by the normal end only: the error end, an
+// exhausted memory and the break end leave its target as it was.
+TEST_F(ProgramEnding, OnlyTheNormalEndCommitsAnOpenOutputFile) {
+  struct Row {
+    const char* what;
+    std::function<void(Runtime&)> end;
+    int expect_status;
+    const char* expect_report;  // the start of the report line; empty for none
+    const char* expect_file;
+  };
+  const std::vector<Row> rows = {
+      {"normal end", [](Runtime& r) { end_program(r); }, 0, "", "new\r\n"},
+      {"run-time error", [](Runtime&) { raise_runtime_error(error::overflow); }, error::overflow,
+       "Overflow in module TALLYSET at address ", "old"},
+      {"memory exhausted", [](Runtime&) { throw std::bad_alloc(); }, error::out_of_memory,
+       "Out of memory in module TALLYSET at address ", "old"},
+      {"break end", [](Runtime& r) { break_end(r); }, kBreakExitStatus, "", "old"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::write_file(dir.file("tallymon.cfg"), "old");
+    Runtime rt("TALLYSET", fs);
+    prepare(rt, false, false);
+    const int status = run_program(rt, [&](Runtime& r) {
+      open_output(r, 1, "tallymon.cfg", "new");
+      row.end(r);
+    });
+    EXPECT_EQ(status, row.expect_status);
+    const std::string report = row.expect_report;
+    bool reported = false;
+    for (const std::string& line : screen_lines(rt.console.screen))
+      reported = reported || (!report.empty() && line.rfind(report, 0) == 0);
+    EXPECT_EQ(reported, !report.empty());
+    EXPECT_EQ(testing::read_file(dir.file("tallymon.cfg")), row.expect_file);
+    EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"tallymon.cfg"});
   }
 }
 
