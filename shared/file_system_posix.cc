@@ -84,15 +84,24 @@ std::deque<std::string> components_of(const std::string& path) {
   return parts;
 }
 
-// The entry `name` of `directory` is a symbolic link: checks that it may be followed and puts
-// the components of its target in front of `rest`. `directory` becomes the root for an absolute
-// target. Returns 0 or -errno.
-int follow_link(int& directory, const std::string& name, std::deque<std::string>& rest,
+// The entry `name` of `directory` could not be opened as it stands (`error`): when it is a
+// symbolic link, checks that it may be followed and puts the components of its target in
+// front of `rest`; `directory` becomes the root for an absolute target. An entry that another
+// process changed in between is looked at again. Returns 0 or -errno.
+int follow_link(int& directory, const std::string& name, int error, std::deque<std::string>& rest,
                 int& links) {
-  struct stat link {};
-  if (::fstatat(directory, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) < 0) return failed();
-  if (!S_ISLNK(link.st_mode)) return -ENOTDIR;
   if (++links > kMaxLinks) return -ELOOP;
+  const auto look_again = [&] {
+    rest.push_front(name);
+    return 0;
+  };
+  struct stat link {};
+  if (::fstatat(directory, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) < 0)
+    return errno == ENOENT ? look_again() : failed();
+  if (!S_ISLNK(link.st_mode)) {
+    if (S_ISDIR(link.st_mode) || error == -ELOOP) return look_again();
+    return error;
+  }
   struct stat dir {};
   if (::fstat(directory, &dir) < 0) return failed();
   // Where anyone may put a link, only a link of the caller or of the directory's owner leads
@@ -101,8 +110,9 @@ int follow_link(int& directory, const std::string& name, std::deque<std::string>
   if (shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) return -EACCES;
   std::vector<char> text(static_cast<std::size_t>(link.st_size) + 2);
   const ssize_t n = ::readlinkat(directory, name.c_str(), text.data(), text.size());
-  if (n < 0) return failed();
-  if (static_cast<std::size_t>(n) >= text.size()) return -ELOOP;  // it changed under us
+  if (n < 0) return errno == ENOENT || errno == EINVAL ? look_again() : failed();
+  // A link that grew since it was looked at has been replaced: its owner is unknown.
+  if (static_cast<std::size_t>(n) >= text.size()) return look_again();
   const std::string target(text.data(), static_cast<std::size_t>(n));
   if (target.empty()) return -ENOENT;
   std::deque<std::string> parts = components_of(target);
@@ -139,7 +149,7 @@ int walk_to_target(const std::string& path, OutputTarget& out) {
         continue;
       }
       r = failed();
-      if (r == -ENOTDIR || r == -ELOOP) r = follow_link(directory, name, rest, links);
+      if (r == -ENOTDIR || r == -ELOOP) r = follow_link(directory, name, r, rest, links);
       if (r == 0) continue;
       ::close(directory);
       return r;
@@ -151,7 +161,7 @@ int walk_to_target(const std::string& path, OutputTarget& out) {
     if (fd < 0) {
       r = failed();
       if (r == -ELOOP) {
-        r = follow_link(directory, name, rest, links);
+        r = follow_link(directory, name, r, rest, links);
         if (r == 0) continue;
       } else if (r == -ENOENT) {
         r = 0;  // a new file
