@@ -95,13 +95,6 @@ int SandboxFileSystem::open_existing(const std::string& path, FileAccess access)
   return real_.open_existing(path, access);
 }
 
-int SandboxFileSystem::create_new(const std::string& path, FileAccess access,
-                                  unsigned permissions) {
-  if (!inside(path)) return -EACCES;
-  changed_.insert(path);
-  return real_.create_new(path, access, permissions);
-}
-
 long SandboxFileSystem::read(int handle, void* data, std::size_t size) {
   return real_.read(handle, data, size);
 }
@@ -125,19 +118,6 @@ int SandboxFileSystem::sync(int handle) {
 
 int SandboxFileSystem::close(int handle) {
   return real_.close(handle);
-}
-
-int SandboxFileSystem::rename(const std::string& from, const std::string& to) {
-  if (!inside(from) || !inside(to)) return -EACCES;
-  changed_.insert(from);
-  changed_.insert(to);
-  return real_.rename(from, to);
-}
-
-int SandboxFileSystem::remove(const std::string& path) {
-  if (!inside(path)) return -EACCES;
-  changed_.insert(path);
-  return real_.remove(path);
 }
 
 int SandboxFileSystem::status(const std::string& path, FileStatus& out) {

@@ -48,15 +48,12 @@ class SandboxFileSystem final : public FileSystem {
   void forget() { changed_.clear(); }
 
   int open_existing(const std::string& path, FileAccess access) override;
-  int create_new(const std::string& path, FileAccess access, unsigned permissions) override;
   long read(int handle, void* data, std::size_t size) override;
   long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override;
   long write(int handle, const void* data, std::size_t size) override;
   int set_permissions(int handle, unsigned permissions) override;
   int sync(int handle) override;
   int close(int handle) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int remove(const std::string& path) override;
   int status(const std::string& path, FileStatus& out) override;
   int read_link(const std::string& path, std::string& out) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;

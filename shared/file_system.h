@@ -37,9 +37,6 @@ class FileSystem {
   /// Opens an existing file (no creation, no truncation); returns a handle. A directory is not
   /// a file: opening one gives -EISDIR in every access.
   virtual int open_existing(const std::string& path, FileAccess access) = 0;
-  /// Creates a file that must not exist yet (exclusive create) with `permissions` less the
-  /// process's umask; returns a handle.
-  virtual int create_new(const std::string& path, FileAccess access, unsigned permissions) = 0;
   /// Reads up to `size` bytes at the handle's position; returns the count (0 at the end).
   virtual long read(int handle, void* data, std::size_t size) = 0;
   /// Reads up to `size` bytes at byte `offset` without moving the position; returns the count.
@@ -53,9 +50,6 @@ class FileSystem {
   virtual int sync(int handle) = 0;
   /// Releases the handle whatever the result; a failure reports a write that did not complete.
   virtual int close(int handle) = 0;
-  /// Replaces `to` by `from` atomically.
-  virtual int rename(const std::string& from, const std::string& to) = 0;
-  virtual int remove(const std::string& path) = 0;
   /// Status of the file `path` names, following symbolic links.
   virtual int status(const std::string& path, FileStatus& out) = 0;
   /// The target of the symbolic link `path`; -EINVAL when it is not a link.

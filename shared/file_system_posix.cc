@@ -220,14 +220,6 @@ class PosixFileSystem final : public FileSystem {
     return fd;
   }
 
-  int create_new(const std::string& path, FileAccess access, unsigned permissions) override {
-    const int fd = retry_interrupted([&] {
-      return ::open(path.c_str(), open_flags(access) | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                    static_cast<mode_t>(permissions));
-    });
-    return fd < 0 ? failed() : fd;
-  }
-
   long read(int handle, void* data, std::size_t size) override {
     const ssize_t n = retry_interrupted([&] { return ::read(handle, data, size); });
     return n < 0 ? failed() : static_cast<long>(n);
@@ -270,16 +262,6 @@ class PosixFileSystem final : public FileSystem {
     // Never repeated: on this platform the handle is gone even when close reports EINTR.
     if (::close(handle) == 0 || errno == EINTR) return 0;
     return failed();
-  }
-
-  int rename(const std::string& from, const std::string& to) override {
-    const int r = retry_interrupted([&] { return ::rename(from.c_str(), to.c_str()); });
-    return r < 0 ? failed() : 0;
-  }
-
-  int remove(const std::string& path) override {
-    const int r = retry_interrupted([&] { return ::unlink(path.c_str()); });
-    return r < 0 ? failed() : 0;
   }
 
   int status(const std::string& path, FileStatus& out) override {

@@ -31,9 +31,6 @@ class FullDiskFileSystem : public FileSystem {
   int open_existing(const std::string& path, FileAccess access) override {
     return note(path, real().open_existing(path, access));
   }
-  int create_new(const std::string& path, FileAccess access, unsigned permissions) override {
-    return note(path, real().create_new(path, access, permissions));
-  }
   long read(int handle, void* data, std::size_t size) override {
     return real().read(handle, data, size);
   }
@@ -54,10 +51,6 @@ class FullDiskFileSystem : public FileSystem {
     std::erase(full_handles_, handle);
     return real().close(handle);
   }
-  int rename(const std::string& from, const std::string& to) override {
-    return real().rename(from, to);
-  }
-  int remove(const std::string& path) override { return real().remove(path); }
   int status(const std::string& path, FileStatus& out) override { return real().status(path, out); }
   int read_link(const std::string& path, std::string& out) override {
     return real().read_link(path, out);

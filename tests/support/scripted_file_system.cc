@@ -31,12 +31,6 @@ int ScriptedFileSystem::open_existing(const std::string& path, FileAccess access
   return real_.open_existing(path, access);
 }
 
-int ScriptedFileSystem::create_new(const std::string& path, FileAccess access,
-                                   unsigned permissions) {
-  if (const Rule* rule = next(FsCall::create_new)) return -rule->errno_value;
-  return real_.create_new(path, access, permissions);
-}
-
 long ScriptedFileSystem::read(int handle, void* data, std::size_t size) {
   if (const Rule* rule = next(FsCall::read)) return -rule->errno_value;
   return real_.read(handle, data, size);
@@ -74,16 +68,6 @@ int ScriptedFileSystem::close(int handle) {
     return -rule->errno_value;
   }
   return real_.close(handle);
-}
-
-int ScriptedFileSystem::rename(const std::string& from, const std::string& to) {
-  if (const Rule* rule = next(FsCall::rename)) return -rule->errno_value;
-  return real_.rename(from, to);
-}
-
-int ScriptedFileSystem::remove(const std::string& path) {
-  if (const Rule* rule = next(FsCall::remove)) return -rule->errno_value;
-  return real_.remove(path);
 }
 
 int ScriptedFileSystem::status(const std::string& path, FileStatus& out) {

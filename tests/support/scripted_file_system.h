@@ -4,7 +4,7 @@
 /// the error number and look at exactly what is left on disk.
 ///
 ///   ScriptedFileSystem fs;
-///   fs.fail(FsCall::create_new, ENOSPC);       // the next create fails with ENOSPC
+///   fs.fail(FsCall::create_temporary, ENOSPC);  // the next create fails with ENOSPC
 ///   fs.short_write(100, 2);                     // the write after next stores 100 bytes
 ///   ChannelTable files{fs};
 
@@ -19,15 +19,12 @@ namespace tally::testing {
 /// The kinds of call, one per FileSystem function.
 enum class FsCall {
   open_existing,
-  create_new,
   read,
   read_at,
   write,
   set_permissions,
   sync,
   close,
-  rename,
-  remove,
   status,
   read_link,
   list_directory,
@@ -65,15 +62,12 @@ class ScriptedFileSystem final : public FileSystem {
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
 
   int open_existing(const std::string& path, FileAccess access) override;
-  int create_new(const std::string& path, FileAccess access, unsigned permissions) override;
   long read(int handle, void* data, std::size_t size) override;
   long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override;
   long write(int handle, const void* data, std::size_t size) override;
   int set_permissions(int handle, unsigned permissions) override;
   int sync(int handle) override;
   int close(int handle) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int remove(const std::string& path) override;
   int status(const std::string& path, FileStatus& out) override;
   int read_link(const std::string& path, std::string& out) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
@@ -102,7 +96,7 @@ class ScriptedFileSystem final : public FileSystem {
   const Rule* next(FsCall call);
 
   FileSystem& real_;
-  std::array<int, 22> counts_{};
+  std::array<int, 19> counts_{};
   std::vector<Rule> rules_;
   std::vector<std::size_t> write_sizes_;
 };
