@@ -305,15 +305,24 @@ TEST(KilledGenerator, BulletinsAreOldOrNewNeverTornAndNothingIsLeft) {
   ASSERT_TRUE(ends_with(new_display_code, kDisplayCodeEnd));
   ASSERT_TRUE(ends_with(new_plain, kPlainEnd));
   ASSERT_GT(new_plain.size(), 50 * 512u);
-  // How long the bulletins take, from the console line that announces the first.
-  const auto writing_begun = [](PtySession& session) {
-    return session.wait_until(
-        [&session] { return session.captured_output().find("Writing ANSI") != std::string::npos; });
+  // How long the bulletins take, from the moment the disk begins to fill (an unnamed temporary
+  // file shows no name, only the room it takes).
+  const auto writing_begun = [&disk_path](PtySession& session, std::uintmax_t room) {
+    while (fs::space(disk_path).available >= room) {
+      if (session.wait_exit(std::chrono::milliseconds(0))) return false;
+    }
+    return true;
+  };
+  const auto old_bulletins = [&disk_path] {
+    write_file(disk_path + "/avg.ans", kOldDisplayCode);
+    write_file(disk_path + "/avg.asc", kOldPlain);
+    return fs::space(disk_path).available;
   };
   std::chrono::steady_clock::duration writing_time{};
   {
+    const std::uintmax_t room = old_bulletins();
     PtySession session(generator_in(dir.path()));
-    ASSERT_TRUE(writing_begun(session));
+    ASSERT_TRUE(writing_begun(session, room));
     const auto begun = std::chrono::steady_clock::now();
     ASSERT_EQ(session.wait_exit(), exited_with(0));
     writing_time = std::chrono::steady_clock::now() - begun;
@@ -339,12 +348,11 @@ TEST(KilledGenerator, BulletinsAreOldOrNewNeverTornAndNothingIsLeft) {
     int left = 0;
     for (int round = 0; round < 12; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      write_file(disk_path + "/avg.ans", kOldDisplayCode);
-      write_file(disk_path + "/avg.asc", kOldPlain);
+      const std::uintmax_t room = old_bulletins();
       {
         PtySession session(generator_in(dir.path()));
         if (round % 2 == 1) {
-          writing_begun(session);
+          writing_begun(session, room);
           std::this_thread::sleep_for(writing_time * share(moments) / 1000);
         } else {
           std::this_thread::sleep_for(whole_run * share(moments) / 1000);
