@@ -489,6 +489,44 @@ TEST(FileSizeLimit, IsReportedAsDiskFull) {
             (std::vector<std::string>{"USERS.DAT", "avg.ans", "avg.asc", "tallymon.cfg"}));
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALLY_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TALLY_TEST_ADDRESS_SANITIZER 1
+#endif
+
+// A configuration value larger than the memory the process may take: "Out of memory" through
+// the error end, with its report and status 7, and the old bulletins kept.
+TEST(OutOfMemory, HugeConfigurationValueIsReported) {
+#ifdef TALLY_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  TempDir dir;
+  ConfigLines config;
+  config.bbs_name = std::string(48u << 20, 'N');
+  config.pause_at_end = "n";
+  config.output_base = "avg";
+  write_file(dir.file("tallymon.cfg"), config_text(config));
+  config.bbs_name.clear();
+  config.bbs_name.shrink_to_fit();
+  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
+  write_file(dir.file("avg.ans"), kOldDisplayCode);
+  // 60 MB of address space: the program runs, the value does not fit.
+  const RedirectedRun run = run_redirected(
+      "/bin/sh", {"-c", "ulimit -v 60000 && exec \"$0\"", kTallymon}, dir.path(), "");
+  EXPECT_EQ(run.status, exited_with(7)) << run.output;
+  EXPECT_NE(
+      run.output.find("Reading config file....\n\nOut of memory in module TALLYMON at address "),
+      std::string::npos)
+      << run.output;
+  EXPECT_EQ(read_file(dir.file("avg.ans")), kOldDisplayCode);
+  EXPECT_EQ(list_names(dir.path()),
+            (std::vector<std::string>{"USERS.DAT", "avg.ans", "tallymon.cfg"}));
+}
+
 // A pipe that nobody reads as the display-code bulletin: "Device unavailable" at once, not a
 // run that waits for ever.
 TEST(PipeAsBulletin, WithoutReaderIsDeviceUnavailable) {
