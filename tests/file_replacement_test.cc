@@ -17,7 +17,7 @@
 
 #include "shared/file_channels.h"
 #include "shared/runtime_errors.h"
-#include "shared/terminal_posix.h"
+#include "shared/terminal.h"
 #include "support/error_of.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
@@ -207,7 +207,8 @@ TEST_F(FileReplacement, SignalHandlersRemoveNamedTemporaryFiles) {
       for (int i = 0; i < 2000; ++i) write_channel_byte(table, 1, 'x');
       // The named file is there now.
       if (list_names(dir.path()).size() != 2) ::_exit(3);
-      enter_terminal_modes(TerminalModes{});
+      TerminalRestore restore;
+      restore.enter(TerminalModes{});
       ::raise(signal_number);
       ::_exit(4);
     }
