@@ -33,6 +33,21 @@ int failed() {
   return -errno;
 }
 
+// The names in the open directory `dir`, without "." and ".."; closes it.
+int read_names(DIR* dir, std::vector<std::string>& names) {
+  names.clear();
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const int error = errno;
+  ::closedir(dir);
+  return error != 0 ? -error : 0;
+}
+
 // The named temporary files not yet renamed or removed, in plain static storage so that a
 // signal handler can remove them. A slot is filled before it is marked used.
 struct PendingTemporary {
@@ -282,17 +297,7 @@ class PosixFileSystem final : public FileSystem {
   int list_directory(const std::string& path, std::vector<std::string>& names) override {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return failed();
-    names.clear();
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(dir);
-      if (entry == nullptr) break;
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    const int error = errno;
-    ::closedir(dir);
-    return error != 0 ? -error : 0;
+    return read_names(dir, names);
   }
 
   int current_directory(std::string& out) override {
@@ -386,17 +391,7 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
       return -error;
     }
-    names.clear();
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(dir);
-      if (entry == nullptr) break;
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    const int error = errno;
-    ::closedir(dir);
-    return error != 0 ? -error : 0;
+    return read_names(dir, names);
   }
 
   unsigned new_file_permissions() override {

@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -72,6 +73,15 @@ std::vector<User> some_users(int count) {
     users.push_back(u);
   }
   return users;
+}
+
+// What a run of tallymon in `dir` reads: `config` with no pause at the end and the bulletins
+// avg.ans and avg.asc, and a USERS.DAT of three users.
+void write_generator_inputs(const TempDir& dir, ConfigLines config = {}) {
+  config.pause_at_end = "n";
+  config.output_base = "avg";
+  write_file(dir.file("tallymon.cfg"), config_text(config));
+  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
 }
 
 // A USERS.DAT of `count` users written record by record, so that a large one never sits in
@@ -469,11 +479,7 @@ TEST(ReplacementRace, LinksOfAnotherUserAreNeverFollowed) {
 // 61, the old bulletins kept and nothing left behind.
 TEST(FileSizeLimit, IsReportedAsDiskFull) {
   TempDir dir;
-  ConfigLines config;
-  config.pause_at_end = "n";
-  config.output_base = "avg";
-  write_file(dir.file("tallymon.cfg"), config_text(config));
-  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
+  write_generator_inputs(dir);
   write_file(dir.file("avg.ans"), kOldDisplayCode);
   write_file(dir.file("avg.asc"), kOldPlain);
   // 512 bytes at most: the first block of the display-code bulletin fits, the second not.
@@ -507,12 +513,7 @@ TEST(OutOfMemory, HugeConfigurationValueIsReported) {
   TempDir dir;
   ConfigLines config;
   config.bbs_name = std::string(48u << 20, 'N');
-  config.pause_at_end = "n";
-  config.output_base = "avg";
-  write_file(dir.file("tallymon.cfg"), config_text(config));
-  config.bbs_name.clear();
-  config.bbs_name.shrink_to_fit();
-  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
+  write_generator_inputs(dir, std::move(config));  // the test's copy of the value is freed
   write_file(dir.file("avg.ans"), kOldDisplayCode);
   // 60 MB of address space: the program runs, the value does not fit.
   const RedirectedRun run = run_redirected(
@@ -531,11 +532,7 @@ TEST(OutOfMemory, HugeConfigurationValueIsReported) {
 // run that waits for ever.
 TEST(PipeAsBulletin, WithoutReaderIsDeviceUnavailable) {
   TempDir dir;
-  ConfigLines config;
-  config.pause_at_end = "n";
-  config.output_base = "avg";
-  write_file(dir.file("tallymon.cfg"), config_text(config));
-  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
+  write_generator_inputs(dir);
   ASSERT_EQ(::mkfifo(dir.file("avg.ans").c_str(), 0644), 0);
   write_file(dir.file("avg.asc"), kOldPlain);
   const RedirectedRun run =
