@@ -220,26 +220,6 @@ int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out) {
   return 0;
 }
 
-int follow_links(FileSystem& fs, const std::string& path, std::string& out) {
-  constexpr int kMaxLinks = 40;
-  std::string current = path;
-  for (int links = 0;; ++links) {
-    std::string target;
-    const int r = fs.read_link(current, target);
-    if (r == -EINVAL || r == -ENOENT) break;  // not a link, or nothing there yet
-    if (r < 0) return r;
-    if (links == kMaxLinks) return -ELOOP;
-    if (!target.empty() && target.front() == '/') {
-      current = target;
-    } else {
-      const std::string dir = directory_of(current);
-      current = dir == "/" ? "/" + target : dir + "/" + target;
-    }
-  }
-  out = current;
-  return 0;
-}
-
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";

@@ -50,10 +50,6 @@ struct LocatedFile {
 /// or the failure of asking about a component.
 int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out);
 
-/// Follows `path` through symbolic links to the name they finally point at (which may not
-/// exist). Returns 0, or -ELOOP after 40 links, or the failure of reading a link.
-int follow_links(FileSystem& fs, const std::string& path, std::string& out);
-
 /// The directory part of `path` ("/" for a file in the root) and the last component.
 std::string directory_of(const std::string& path);
 std::string last_component(const std::string& path);

@@ -1,5 +1,6 @@
 #include "shared/program_end.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,10 +29,10 @@ void report_error(Console& console, std::string_view module_name, const RuntimeE
 // its report the next pass goes on with the channels still open; the bound only guards against
 // a file layer that broke that promise. A failed close turns the end into an error end.
 void close_every_channel(ChannelTable& files, Console& console, std::string_view module_name,
-                         ProgramOutcome& outcome) {
+                         CloseMode how, ProgramOutcome& outcome) {
   for (int pass = 0; pass <= kChannelNumbers && any_channel_open(files); ++pass) {
     try {
-      close_all_channels(files);
+      close_all_channels(files, how);
     } catch (const RuntimeError& failure) {
       report_error(console, module_name, failure);
       outcome = {EndKind::error, failure.number()};
@@ -89,8 +90,15 @@ int run_program(Program& program, const std::function<void(Program&)>& body) {
   } catch (const RuntimeError& failure) {
     report_error(program.console, program.module_name, failure);
     outcome = {EndKind::error, failure.number()};
+  } catch (const std::bad_alloc&) {
+    const RuntimeError failure(error::out_of_memory, location_of(__builtin_FILE(), __LINE__));
+    report_error(program.console, program.module_name, failure);
+    outcome = {EndKind::error, failure.number()};
   }
-  close_every_channel(program.files, program.console, program.module_name, outcome);
+  // Only the normal end commits an output file still open; the error and break ends leave its
+  // target as it was.
+  const CloseMode how = outcome.kind == EndKind::normal ? CloseMode::commit : CloseMode::discard;
+  close_every_channel(program.files, program.console, program.module_name, how, outcome);
   if (outcome.kind != EndKind::normal && program.stdin_is_terminal && program.stdout_is_terminal)
     key_prompt(program.console, program.keys, program.key_prompt_pause);
   console_finish(program.console);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,6 +44,10 @@ int run_main(const std::string& module, bool break_key_is_input,
   // Both facts are taken once, at start, and hold for the whole run.
   program.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
   program.stdout_is_terminal = isatty(STDOUT_FILENO) == 1;
+
+  // A file-size limit then fails the write with EFBIG, which is reported as a full disk,
+  // instead of ending the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   TerminalModes modes;
   modes.input = program.stdin_is_terminal;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/file_system.h"
 #include "shared/interrupted_calls.h"
 
 namespace tally {
@@ -71,6 +72,7 @@ void restore_saved(TerminalRestore::Saved* saved, bool go_below) {
 void on_signal(int signal_number) {
   const int saved_errno = errno;
   restore_saved(g_registered, true);
+  remove_pending_temporary_files();
   // The signal's own action then ends the process, so the parent sees how it ended.
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -125,12 +127,15 @@ void TerminalRestore::enter(const TerminalModes& modes) {
     if (modes.cursor_shapes) append(saved, "\x1b[0 q");
     append(saved, "\x1b[?25h");
   }
-  if (!saved.input_changed && !saved.output_changed) return;
-  saved.active = 1;
-  g_registered = &saved;
-  static bool exit_hook = false;
-  if (!exit_hook) std::atexit(restore_at_exit);
-  exit_hook = true;
+  // The handlers are set even with nothing to restore: they also remove the named temporary
+  // files of output files still open.
+  if (saved.input_changed || saved.output_changed) {
+    saved.active = 1;
+    g_registered = &saved;
+    static bool exit_hook = false;
+    if (!exit_hook) std::atexit(restore_at_exit);
+    exit_hook = true;
+  }
   for (int signal_number : kSignals) {
     struct sigaction old {};
     sigaction(signal_number, nullptr, &old);

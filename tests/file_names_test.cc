@@ -267,39 +267,5 @@ TEST_F(LocateFile, BrokenLinkCountsAsExisting) {
   EXPECT_TRUE(located.exists);
 }
 
-TEST(FollowLinks, EndsAtTheFileTheLinksPointAt) {
-  TempDir dir;
-  make_directory(dir.file("a"));
-  make_directory(dir.file("b"));
-  write_file(dir.file("b/real"), "x");
-  ASSERT_EQ(::symlink("../b/real", dir.file("a/rel").c_str()), 0);
-  ASSERT_EQ(::symlink(dir.file("a/rel").c_str(), dir.file("abs").c_str()), 0);
-  ASSERT_EQ(::symlink("missing", dir.file("dangling").c_str()), 0);
-  ASSERT_EQ(::symlink("loop2", dir.file("loop1").c_str()), 0);
-  ASSERT_EQ(::symlink("loop1", dir.file("loop2").c_str()), 0);
-  struct Row {
-    const char* what;
-    std::string from;
-    int result;
-    std::string to;
-  };
-  const std::vector<Row> rows = {
-      {"not a link", dir.file("b/real"), 0, dir.file("b/real")},
-      {"missing", dir.file("none"), 0, dir.file("none")},
-      {"relative link", dir.file("a/rel"), 0, dir.file("a/../b/real")},
-      {"absolute link to a relative one", dir.file("abs"), 0, dir.file("a/../b/real")},
-      {"dangling link", dir.file("dangling"), 0, dir.file("missing")},
-      {"loop", dir.file("loop1"), -ELOOP, ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    std::string to;
-    EXPECT_EQ(follow_links(posix_file_system(), row.from, to), row.result);
-    if (row.result == 0) {
-      EXPECT_EQ(to, row.to);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace tally
