@@ -7,7 +7,9 @@
 
 #include "shared/file_channels.h"
 #include "shared/file_system.h"
-#include "shared/numbers.h"
+#include "shared/number_parse.h"
+#include "shared/text_functions.h"
+#include "shared/working_arithmetic.h"
 #include "support/temp_dir.h"
 #include "tallymon/user_record.h"
 #include "tallymon_fixtures.h"

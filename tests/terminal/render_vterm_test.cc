@@ -44,7 +44,7 @@ void expect_shows(const VtermScreen& term, const Screen& model, const std::strin
 }
 
 // One random change of the kinds the programs make, drawn from a fixed seed.
-std::string change(Screen& s, std::mt19937& random) {
+std::string change(Screen& s, int& bells, std::mt19937& random) {
   const unsigned pick = random() % 100;
   if (pick < 55) {
     const int count = 1 + static_cast<int>(random() % 12);
@@ -75,7 +75,7 @@ std::string change(Screen& s, std::mt19937& random) {
         s.cursor_shape == CursorShape::block ? CursorShape::underline : CursorShape::block;
     return "shape";
   }
-  ++s.pending_bells;
+  ++bells;
   return "bell";
 }
 
@@ -96,12 +96,12 @@ TEST_P(RenderOnTerminal, TerminalShowsTheModelAfterEveryUpdate) {
   for (int step = 0; step < 3000 && !HasFailure(); ++step) {
     std::string what;
     const int batch = 1 + static_cast<int>(random() % 4);
-    for (int i = 0; i < batch; ++i) what += change(model, random) + "; ";
-    bells += model.pending_bells;
+    int pending_bells = 0;
+    for (int i = 0; i < batch; ++i) what += change(model, pending_bells, random) + "; ";
+    bells += pending_bells;
     RenderOptions options;
     options.terminal_columns = columns;
-    term.feed(render_screen(shown, model, options));
-    model.pending_bells = 0;
+    term.feed(render_screen(shown, model, options, pending_bells));
     shown = model;
     expect_shows(term, model, "step " + std::to_string(step) + ": " + what);
   }
