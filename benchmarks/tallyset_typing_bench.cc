@@ -17,7 +17,7 @@
 
 #include "shared/console.h"
 #include "shared/file_system.h"
-#include "shared/program_end.h"
+#include "shared/program.h"
 #include "shared/terminal_render.h"
 #include "tallyset/keyboard_line.h"
 
@@ -155,14 +155,13 @@ void run_script(benchmark::State& state, const Script& script) {
     CountingPresenter presenter(script.terminal().options);
     rt.console.presenter = &presenter;
     MeteredKeys keys{presenter};
-    rt.keys = &keys;
     for (const Step& step : script.steps()) {
       for (const Key& key : step.keys) keys.add(key, step.metered);
     }
     keys.add(byte_key('\r'), false);
     // The dialog's first question, three rows down, as on its first screen.
     screen_move_cursor(rt.console.screen, 3, 0);
-    benchmark::DoNotOptimize(read_keyboard_line(rt, "Enter Your BBS Name : "));
+    benchmark::DoNotOptimize(read_keyboard_line(rt.console, keys, "Enter Your BBS Name : "));
     costs = keys.costs;
     full_repaint = render_full_screen(rt.console.screen).size();
   }
