@@ -1,7 +1,11 @@
-// tallyset: the configuration dialog that writes tallymon.cfg. Arguments are ignored.
+// tallyset: the configuration dialog that writes tallymon.cfg.
+#include "shared/command_line.h"
 #include "shared/program_main.h"
 #include "tallyset/dialog.h"
+#include "tallyset/usage.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status = tally::answer_command_line(tally::kTallysetUsage, argc, argv))
+    return *status;
   return tally::run_main("TALLYSET", true, tally::run_tallyset);
 }
