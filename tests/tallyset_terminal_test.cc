@@ -191,6 +191,33 @@ TEST_F(TallysetTerminal, EnterAtEveryQuestion) {
   EXPECT_EQ(config(), "\r\n\r\n\r\n\r\n\r\n, , , , , \r\n");
 }
 
+// A terminal answering on its own (here a window title, as ESC ] and as 0x9D) types nothing into
+// the answer; a character code page 437 cannot hold is refused with the bell.
+TEST_F(TallysetTerminal, TerminalStringsTypeNothingAndForeignCharactersRing) {
+  const auto bells = [](const PtySession& s) {
+    return std::count(s.output().begin(), s.output().end(), '\a');
+  };
+  PtySession session(options());
+  wait_for_first_question(session);
+  session.send("My");
+  session.send("\x1b]0;title\x07");
+  session.send(
+      "\x9D"
+      "2;title\x9C");
+  session.send(" B");
+  ASSERT_TRUE(session.wait_for_text("Name : My B"));
+  EXPECT_EQ(bells(session), 0);
+  session.send("\xE2\x82\xAC");  // the euro sign
+  EXPECT_TRUE(session.wait_until([&] { return bells(session) == 1; }));
+  session.send("BS");
+  ASSERT_TRUE(session.wait_for_text("Name : My BBS"));
+  expect_shown(session, {{3, {{0, "Enter Your BBS Name : My BBS", 10}}}});
+  EXPECT_EQ(bells(session), 1);
+  session.send("\rC:\\BBS\rC:\\BBS\\TXT\\AVERAGE\ry\rn\r4\r14\r15\r7\r11\r1\r");
+  EXPECT_EQ(session.wait_exit(), exited_with(0));
+  EXPECT_EQ(config(), kExampleFile);
+}
+
 TEST_F(TallysetTerminal, RedirectedInputThatRunsOut) {
   const std::string report = "Input past end of file in module TALLYSET at address ";
   {
