@@ -7,6 +7,7 @@
 #include <new>
 #include <random>
 
+#include "shared/file_errors.h"
 #include "shared/file_names.h"
 #include "shared/runtime_errors.h"
 
@@ -20,7 +21,7 @@ constexpr std::uint16_t kDefaultRecordLength = 128;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr unsigned kNewFilePermissions = 0666;  // less the umask, as for any new file
 
-// Raises the error the table gives for a failed file-system call, at the caller's place.
+// Raises the error kErrnoTable gives for a failed file-system call, at the caller's place.
 [[noreturn]] void raise_for(long negative_errno, ChannelMode mode, FileStep step,
                             const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
   raise_runtime_error_at(error_for_errno(static_cast<int>(-negative_errno), mode, step),
@@ -134,8 +135,6 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
 // Writes the waiting bytes in one request. Returns 0, or the error number of the failure; the
 // waiting count is 0 either way.
 int write_waiting(FileSystem& fs, FileChannel& channel) {
-  // Cutting the file is never needed: output goes to a temporary file that started empty.
-  channel.truncate_pending = false;
   if (channel.buffer_count == 0) return 0;
   const std::size_t waiting = channel.buffer_count;
   channel.buffer_count = 0;
@@ -231,7 +230,6 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
       break;
     case ChannelMode::sequential_output:
       open_for_output(fs, *channel, resolved.path);
-      channel->truncate_pending = true;
       break;
     case ChannelMode::record_access:
       open_for_records(fs, *channel, resolved.path);
@@ -241,7 +239,6 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
   channel->buffer_count = 0;
   channel->buffer_position = 0;
   channel->column = 0;
-  channel->width = 255;
   table.channels[number] = std::move(channel);
 }
 
@@ -306,7 +303,6 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
   const long count = table.file_system->read_at(channel.handle, area, length, position);
   if (count == -EINVAL || count == -EOVERFLOW) raise_runtime_error(error::bad_record_number);
   if (count < 0) raise_for(count, channel.mode, FileStep::reading);
-  channel.current_record = record_number;
   const auto got = static_cast<std::size_t>(count);
   if (got < length) {
     // Past the end of the file: the rest of the area reads as zero bytes, and that is no error.

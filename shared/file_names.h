@@ -26,8 +26,8 @@ struct ResolvedName {
 };
 
 /// Resolves a non-empty `name` against the absolute directory `current_dir` (used only for a
-/// name that does not begin with a separator). Raises 64 for a refused byte or character, a
-/// wildcard, ".." above the root, or a full path longer than kMaxFullPath.
+/// name that does not begin with a separator). Raises error::bad_file_name for a refused byte or
+/// character, a wildcard, ".." above the root, or a full path longer than kMaxFullPath.
 ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir);
 
 /// Where a resolved path leads on disk.

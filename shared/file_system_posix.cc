@@ -9,19 +9,10 @@
 #include <vector>
 
 #include "shared/file_system.h"
+#include "shared/interrupted_calls.h"
 
 namespace tally {
 namespace {
-
-// The one place where an interrupted call is repeated: a signal arriving during a system call
-// (the break key, a terminal resize) must not turn into a file error.
-template <typename Call>
-auto retry_interrupted(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
 
 int open_flags(FileAccess access) {
   switch (access) {

@@ -1,14 +1,25 @@
 #pragma once
-/// The two places keys come from: a terminal in raw mode, whose special keys arrive as escape
-/// sequences, and standard input that is not a terminal, whose bytes are the keys.
+/// Where keys come from: the interface the line entry reads keys through, and its two sources,
+/// a terminal in raw mode, whose special keys arrive as escape sequences, and standard input that
+/// is not a terminal, whose bytes are the keys.
 
 #include <cstddef>
 #include <deque>
 #include <optional>
 
-#include "shared/keyboard.h"
+#include "shared/key_decoder.h"
 
 namespace tally {
+
+/// Where keys come from.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  /// The next key; nullopt when the input has ended.
+  virtual std::optional<Key> next_key() = 0;
+  /// Drops every key already waiting.
+  virtual void discard_pending() = 0;
+};
 
 /// Keys typed at the terminal on `fd` (already in raw mode), decoded by KeyDecoder.
 class TerminalKeySource : public KeySource {

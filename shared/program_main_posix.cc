@@ -1,3 +1,5 @@
+#include "shared/program_main.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -5,58 +7,57 @@
 
 #include "shared/file_system.h"
 #include "shared/key_sources.h"
-#include "shared/program_main.h"
-#include "shared/terminal_posix.h"
+#include "shared/terminal.h"
 #include "shared/transcript.h"
 
 namespace tally {
 
 int run_main(const std::string& module, bool break_key_is_input,
-             const std::function<void(Runtime&)>& body) {
-  Runtime rt(module, posix_file_system());
+             const std::function<void(Program&)>& body) {
+  Program program(module, posix_file_system());
   // Both facts are taken once, at start, and hold for the whole run.
-  rt.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
-  rt.stdout_is_terminal = isatty(STDOUT_FILENO) == 1;
+  program.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
+  program.stdout_is_terminal = isatty(STDOUT_FILENO) == 1;
 
   TerminalModes modes;
-  modes.input = rt.stdin_is_terminal;
-  modes.output = rt.stdout_is_terminal;
+  modes.input = program.stdin_is_terminal;
+  modes.output = program.stdout_is_terminal;
   modes.break_key_is_input = break_key_is_input;
   modes.cursor_shapes = terminal_has_cursor_shapes(std::getenv("TERM"));
-  enter_terminal_modes(modes);
+  TerminalRestore terminal;
+  terminal.enter(modes);
 
   std::unique_ptr<ConsolePresenter> presenter;
-  if (rt.stdout_is_terminal) {
+  if (program.stdout_is_terminal) {
     RenderOptions options;
     options.cursor_shapes = modes.cursor_shapes;
-    presenter = std::make_unique<TerminalPresenter>(STDOUT_FILENO, options);
+    presenter = std::make_unique<TerminalPresenter>(STDOUT_FILENO, options, terminal);
   } else {
-    rt.console.screen.keep_departed = true;
     presenter = std::make_unique<TranscriptPresenter>(
         [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
   }
-  rt.console.presenter = presenter.get();
+  program.console.presenter = presenter.get();
 
   std::unique_ptr<KeySource> keys;
-  if (rt.stdin_is_terminal) {
+  if (program.stdin_is_terminal) {
     keys = std::make_unique<TerminalKeySource>(STDIN_FILENO);
   } else {
     keys = std::make_unique<StdinKeySource>(STDIN_FILENO);
   }
-  rt.keys = keys.get();
+  program.keys = keys.get();
 
   int status = 0;
   try {
-    status = run_program(rt, body);
+    status = run_program(program, body);
   } catch (...) {
     // Not a run-time error (memory ran out, say): the terminal is given back all the same.
-    restore_terminal_modes();
+    terminal.restore();
     throw;
   }
   // run_program has finished the console; the keyboard's settings are restored here as well.
-  console_finish(rt.console);
-  restore_terminal_modes();
-  rt.console.presenter = nullptr;
+  console_finish(program.console);
+  terminal.restore();
+  program.console.presenter = nullptr;
   return status;
 }
 

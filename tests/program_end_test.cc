@@ -15,6 +15,7 @@
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
+#include "support/screen_rows.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -88,16 +89,7 @@ class ScriptedKeys : public KeySource {
   std::function<void()> on_key;
 };
 
-// The rows above the cursor and the cursor's own row, without trailing blanks.
-std::vector<std::string> screen_lines(const Screen& screen) {
-  std::vector<std::string> lines;
-  for (int row = 0; row <= screen.row; ++row) {
-    std::string text = row_text(screen, row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    lines.push_back(text);
-  }
-  return lines;
-}
+using testing::rows_to_cursor;
 
 const std::vector<std::string> kNoEvents;
 const std::vector<std::string> kPromptEvents = {"discard", "key"};
@@ -105,17 +97,16 @@ const std::vector<std::string> kPromptEvents = {"discard", "key"};
 class ProgramEnding : public ::testing::Test {
  protected:
   // A run of the statistics generator whose operator is at a terminal.
-  void prepare(Runtime& rt, bool stdin_terminal = true, bool stdout_terminal = true) {
+  void prepare(Program& rt, bool stdin_terminal = true, bool stdout_terminal = true) {
     rt.keys = &keys;
     rt.key_prompt_pause = 0ms;
     rt.stdin_is_terminal = stdin_terminal;
     rt.stdout_is_terminal = stdout_terminal;
   }
-  void open_output(Runtime& rt, int number, const std::string& name, const std::string& bytes) {
+  void open_output(Program& rt, int number, const std::string& name, const std::string& bytes) {
     open_file_channel(rt.files, dir.file(name), number, kNoRecordLength,
                       ChannelMode::sequential_output);
-    select_file_channel(rt.output, number);
-    write_text_item(rt.output, bytes, Ending::line_end);
+    file_statement(rt.files, number).text(bytes, Ending::line_end);
   }
 
   FullDiskFileSystem fs;
@@ -160,16 +151,16 @@ TEST_F(ProgramEnding, ErrorReportIsOneLineOfItsOwn) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt(row.module, fs);
+    Program rt(row.module, fs);
     prepare(rt, false, false);
-    const int status = run_program(rt, [&](Runtime& r) {
-      write_text_item(r.output, row.before, row.before_line_end ? Ending::line_end : Ending::none);
+    const int status = run_program(rt, [&](Program& r) {
+      console_statement(r.console).text(row.before,
+                                        row.before_line_end ? Ending::line_end : Ending::none);
       raise_runtime_error_at(row.number, row.where);
     });
-    EXPECT_EQ(screen_lines(rt.console.screen), row.expect_lines);
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_lines);
     EXPECT_EQ(rt.console.screen.column, 0);
     EXPECT_EQ(status, row.number);
-    EXPECT_EQ(rt.last_error, row.number);
     EXPECT_EQ(keys.events, kNoEvents);
   }
 }
@@ -191,16 +182,16 @@ TEST_F(ProgramEnding, KeyPromptOnlyWhenBothEndsAreTerminals) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt("TALLYMON", fs);
+    Program rt("TALLYMON", fs);
     prepare(rt, row.stdin_terminal, row.stdout_terminal);
-    const int status = run_program(rt, [](Runtime&) {
+    const int status = run_program(rt, [](Program&) {
       raise_runtime_error_at(error::file_not_found, {0x1A2F, 0x030F});
     });
     const std::vector<std::string> with_prompt = {"", report, "", "Hit any key to return to system",
                                                   ""};
     const std::vector<std::string> without_prompt = {"", report, ""};
     // The key that answers the prompt is not shown.
-    EXPECT_EQ(screen_lines(rt.console.screen), row.expect_prompt ? with_prompt : without_prompt);
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_prompt ? with_prompt : without_prompt);
     EXPECT_EQ(keys.events, row.expect_prompt ? kPromptEvents : kNoEvents);
     EXPECT_EQ(status, error::file_not_found);
   }
@@ -216,10 +207,10 @@ TEST_F(ProgramEnding, EndedInputAnswersThePrompt) {
     void discard_pending() override {}
     int asked = 0;
   } ended;
-  Runtime rt("TALLYSET", fs);
+  Program rt("TALLYSET", fs);
   prepare(rt);
   rt.keys = &ended;
-  EXPECT_EQ(run_program(rt, [](Runtime&) { raise_runtime_error(error::input_past_end); }),
+  EXPECT_EQ(run_program(rt, [](Program&) { raise_runtime_error(error::input_past_end); }),
             error::input_past_end);
   EXPECT_EQ(ended.asked, 1);
 }
@@ -233,15 +224,15 @@ TEST_F(ProgramEnding, NormalEndShowsNothingAsksNothingAndClosesFiles) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt("TALLYMON", fs);
+    Program rt("TALLYMON", fs);
     prepare(rt);
-    const int status = run_program(rt, [&](Runtime& r) {
-      write_text_item(r.output, "Done.", Ending::line_end);
+    const int status = run_program(rt, [&](Program& r) {
+      console_statement(r.console).text("Done.", Ending::line_end);
       open_output(r, 1, "bulletin.asc", "last line");
-      if (row.call_end_program) end_program(r);
+      if (row.call_end_program) end_program();
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(screen_lines(rt.console.screen), (std::vector<std::string>{"Done.", ""}));
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), (std::vector<std::string>{"Done.", ""}));
     EXPECT_EQ(keys.events, kNoEvents);
     EXPECT_FALSE(any_channel_open(rt.files));
     EXPECT_EQ(testing::read_file(dir.file("bulletin.asc")), "last line\r\n");
@@ -269,21 +260,20 @@ TEST_F(ProgramEnding, BreakEndWritesBreakAtTheCursor) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt("TALLYSET", fs);
+    Program rt("TALLYSET", fs);
     prepare(rt, row.terminals, row.terminals);
-    const int status = run_program(rt, [&](Runtime& r) {
+    const int status = run_program(rt, [&](Program& r) {
       console_write(r.console, typed);
-      break_end(r);
+      break_end(r.console, *r.keys);
     });
-    EXPECT_EQ(screen_lines(rt.console.screen), row.expect_lines);
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_lines);
     EXPECT_EQ(keys.events, row.expect_events);
     EXPECT_EQ(status, kBreakExitStatus);
-    EXPECT_EQ(rt.last_error, kBreakMarker);
   }
 }
 
 TEST_F(ProgramEnding, FilesAreOnDiskBeforeThePromptWaits) {
-  Runtime rt("TALLYMON", fs);
+  Program rt("TALLYMON", fs);
   prepare(rt);
   std::string on_disk = "<not asked>";
   bool open_while_waiting = true;
@@ -292,9 +282,9 @@ TEST_F(ProgramEnding, FilesAreOnDiskBeforeThePromptWaits) {
     open_while_waiting = any_channel_open(rt.files);
   };
   // The error comes from somewhere other than the open channel.
-  const int status = run_program(rt, [&](Runtime& r) {
+  const int status = run_program(rt, [&](Program& r) {
     open_output(r, 1, "bulletin.ans", "written so far");
-    set_console_color(r.output, 99);
+    set_console_color(r.console, 99);
   });
   EXPECT_EQ(status, error::illegal_function_call);
   EXPECT_EQ(on_disk, "written so far\r\n");
@@ -315,16 +305,16 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt("TALLYMON", fs);
+    Program rt("TALLYMON", fs);
     prepare(rt);
-    const int status = run_program(rt, [&](Runtime& r) {
+    const int status = run_program(rt, [&](Program& r) {
       open_output(r, 1, "full.ans", "lost");
       open_output(r, 2, "good.asc", "kept");
       if (row.raised != 0) raise_runtime_error(row.raised);
-      end_program(r);
+      end_program();
     });
     std::vector<std::string> messages;
-    for (const std::string& line : screen_lines(rt.console.screen)) {
+    for (const std::string& line : rows_to_cursor(rt.console.screen)) {
       std::smatch match;
       if (std::regex_match(line, match, report)) messages.push_back(match[1]);
     }
