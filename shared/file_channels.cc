@@ -21,12 +21,20 @@ constexpr std::uint16_t kDefaultRecordLength = 128;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr unsigned kNewFilePermissions = 0666;  // less the umask, as for any new file
 
-// Raises the error kErrnoTable gives for a failed file-system call, at the caller's place.
+// Raises the error kErrnoTable gives for a call on `path` that failed, at the caller's place.
 [[noreturn]] void raise_for(long negative_errno, ChannelMode mode, FileStep step,
-                            const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-  raise_runtime_error_at(error_for_errno(static_cast<int>(-negative_errno), mode, step),
-                         location_of(file, line));
+                            const std::string& path, const char* file = __builtin_FILE(),
+                            unsigned line = __builtin_LINE()) {
+  const int errno_value = static_cast<int>(-negative_errno);
+  raise_file_error_at(error_for_errno(errno_value, mode, step), location_of(file, line), path,
+                      errno_value);
 }
+
+// A write that failed: the error number, and the errno where the file system gave one.
+struct WriteFailure {
+  int number = 0;  // 0: no failure
+  int errno_value = 0;
+};
 
 FileChannel& channel_in_mode(ChannelTable& table, int number, ChannelMode mode) {
   FileChannel* channel = find_channel(table, number);
@@ -43,13 +51,13 @@ bool access_refused(int result) {
 void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& path) {
   LocatedFile located;
   const int r = locate_file(fs, path, located);
-  if (r < 0) raise_for(r, channel.mode, FileStep::opening);
-  if (!located.exists) raise_runtime_error(error::file_not_found);
+  if (r < 0) raise_for(r, channel.mode, FileStep::opening, path);
+  if (!located.exists) raise_file_error(error::file_not_found, located.path, ENOENT);
   const int handle = fs.open_existing(located.path, FileAccess::read_only);
   // Its directory was found, so a name that still leads nowhere (a broken symbolic link) is a
   // missing file.
-  if (handle == -ENOENT) raise_runtime_error(error::file_not_found);
-  if (handle < 0) raise_for(handle, channel.mode, FileStep::opening);
+  if (handle == -ENOENT) raise_file_error(error::file_not_found, located.path, ENOENT);
+  if (handle < 0) raise_for(handle, channel.mode, FileStep::opening, located.path);
   channel.handle = handle;
   channel.open_path = located.path;
 }
@@ -57,7 +65,7 @@ void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& pat
 void open_for_records(FileSystem& fs, FileChannel& channel, const std::string& path) {
   LocatedFile located;
   const int r = locate_file(fs, path, located);
-  if (r < 0) raise_for(r, channel.mode, FileStep::opening);
+  if (r < 0) raise_for(r, channel.mode, FileStep::opening, path);
   int handle;
   if (!located.exists) {
     handle = fs.create_new(located.path, FileAccess::read_write, kNewFilePermissions);
@@ -66,7 +74,7 @@ void open_for_records(FileSystem& fs, FileChannel& channel, const std::string& p
     if (access_refused(handle)) handle = fs.open_existing(located.path, FileAccess::write_only);
     if (access_refused(handle)) handle = fs.open_existing(located.path, FileAccess::read_only);
   }
-  if (handle < 0) raise_for(handle, channel.mode, FileStep::opening);
+  if (handle < 0) raise_for(handle, channel.mode, FileStep::opening, located.path);
   channel.handle = handle;
   channel.open_path = located.path;
 }
@@ -86,22 +94,22 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
   const ChannelMode mode = channel.mode;
   LocatedFile located;
   int r = locate_file(fs, path, located);
-  if (r < 0) raise_for(r, mode, FileStep::opening);
+  if (r < 0) raise_for(r, mode, FileStep::opening, path);
   // The rename replaces a name, so a symbolic link is followed to the file it points at, which
   // is then replaced where it lies.
   std::string target;
   r = follow_links(fs, located.path, target);
-  if (r < 0) raise_for(r, mode, FileStep::opening);
+  if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
 
   FileStatus st;
   r = fs.status(target, st);
   const bool exists = r == 0;
-  if (!exists && r != -ENOENT) raise_for(r, mode, FileStep::opening);
+  if (!exists && r != -ENOENT) raise_for(r, mode, FileStep::opening, target);
   if (exists) {
-    if (st.is_directory) raise_for(-EISDIR, mode, FileStep::opening);
+    if (st.is_directory) raise_for(-EISDIR, mode, FileStep::opening, target);
     // The file would be written in place: it must be one this process may write.
     const int handle = fs.open_existing(target, FileAccess::write_only);
-    if (handle < 0) raise_for(handle, mode, FileStep::opening);
+    if (handle < 0) raise_for(handle, mode, FileStep::opening, target);
     if (!st.is_regular) {
       // A device or a pipe cannot be replaced by a rename; it is written directly.
       channel.handle = handle;
@@ -118,13 +126,14 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
     temp = temporary_name(target, salts());
     handle = fs.create_new(temp, FileAccess::write_only, kNewFilePermissions);
   }
-  if (handle < 0) raise_for(handle, mode, FileStep::opening);
+  // The temporary file is the channel's own affair: a failure with it is told as the target's.
+  if (handle < 0) raise_for(handle, mode, FileStep::opening, target);
   if (exists) {
     r = fs.set_permissions(handle, st.permissions);
     if (r < 0) {
       fs.close(handle);
       fs.remove(temp);
-      raise_for(r, mode, FileStep::opening);
+      raise_for(r, mode, FileStep::opening, target);
     }
   }
   channel.handle = handle;
@@ -132,17 +141,19 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
   channel.temp_path = temp;
 }
 
-// Writes the waiting bytes in one request. Returns 0, or the error number of the failure; the
-// waiting count is 0 either way.
-int write_waiting(FileSystem& fs, FileChannel& channel) {
-  if (channel.buffer_count == 0) return 0;
+// Writes the waiting bytes in one request; the waiting count is 0 whether it fails or not.
+WriteFailure write_waiting(FileSystem& fs, FileChannel& channel) {
+  if (channel.buffer_count == 0) return {};
   const std::size_t waiting = channel.buffer_count;
   channel.buffer_count = 0;
   const long stored = fs.write(channel.handle, channel.buffer.data(), waiting);
-  if (stored < 0)
-    return error_for_errno(static_cast<int>(-stored), channel.mode, FileStep::writing);
-  if (static_cast<std::size_t>(stored) < waiting) return error::disk_full;
-  return 0;
+  if (stored < 0) {
+    const int errno_value = static_cast<int>(-stored);
+    return {error_for_errno(errno_value, channel.mode, FileStep::writing), errno_value};
+  }
+  // A short write is the file system's way of saying there is no more room.
+  if (static_cast<std::size_t>(stored) < waiting) return {error::disk_full, ENOSPC};
+  return {};
 }
 
 // Gives up an output channel whose writing failed: its number is free, the temporary file is
@@ -158,24 +169,25 @@ void close_channel(ChannelTable& table, int number) {
   std::unique_ptr<FileChannel> channel = std::move(table.channels[number]);
   if (channel->mode != ChannelMode::sequential_output) {
     const int r = fs.close(channel->handle);
-    if (r < 0) raise_for(r, channel->mode, FileStep::reading);
+    if (r < 0) raise_for(r, channel->mode, FileStep::reading, channel->open_path);
     return;
   }
   const ErrorLocation here = location_of(__builtin_FILE(), __builtin_LINE());
-  int failure = write_waiting(fs, *channel);
-  if (failure == 0 && !channel->temp_path.empty()) {
+  WriteFailure failure = write_waiting(fs, *channel);
+  if (failure.number == 0 && !channel->temp_path.empty()) {
     const int r = fs.sync(channel->handle);
-    if (r < 0) failure = error_for_errno(-r, channel->mode, FileStep::writing);
+    if (r < 0) failure = {error_for_errno(-r, channel->mode, FileStep::writing), -r};
   }
-  if (failure != 0) {
+  if (failure.number != 0) {
+    const std::string path = channel->open_path;
     discard_channel(fs, std::move(channel));
-    raise_runtime_error_at(failure, here);
+    raise_file_error_at(failure.number, here, path, failure.errno_value);
   }
   int r = fs.close(channel->handle);
   if (r == 0 && !channel->temp_path.empty()) r = fs.rename(channel->temp_path, channel->open_path);
   if (r < 0) {
     if (!channel->temp_path.empty()) fs.remove(channel->temp_path);
-    raise_for(r, channel->mode, FileStep::writing);
+    raise_for(r, channel->mode, FileStep::writing, channel->open_path);
   }
 }
 
@@ -191,7 +203,7 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
     std::string current_dir;
     if (name.front() != '/' && name.front() != '\\') {
       const int r = fs.current_directory(current_dir);
-      if (r < 0) raise_for(r, mode, FileStep::opening);
+      if (r < 0) raise_for(r, mode, FileStep::opening, ".");
     }
     resolved = resolve_file_name(name, current_dir);
   }
@@ -200,7 +212,7 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
   // The length is a 16-bit signed value; anything beyond it is no length at all.
   if (record_length != kNoRecordLength && (record_length <= 0 || record_length > kMaxRecordLength))
     raise_runtime_error(error::illegal_function_call);
-  if (device) raise_runtime_error(error::device_unavailable);
+  if (device) raise_file_error(error::device_unavailable, std::string(name), 0);
 
   std::unique_ptr<FileChannel> channel;
   try {
@@ -220,7 +232,7 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
     for (int other = 1; other <= kLastChannel; ++other) {
       const FileChannel* open = table.channels[other].get();
       if (open != nullptr && open->full_path == channel->full_path)
-        raise_runtime_error(error::file_already_open);
+        raise_file_error(error::file_already_open, open->open_path, 0);
     }
   }
 
@@ -253,7 +265,7 @@ int read_channel_byte(ChannelTable& table, int number) {
   if (channel.buffer_position >= channel.buffer_count) {
     const long count =
         table.file_system->read(channel.handle, channel.buffer.data(), channel.buffer.size());
-    if (count < 0) raise_for(count, channel.mode, FileStep::reading);
+    if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
     channel.buffer_count = static_cast<std::uint16_t>(count);
     channel.buffer_position = 0;
     if (count == 0) {
@@ -284,10 +296,11 @@ void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte) {
 
 void flush_channel(ChannelTable& table, int number) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_output);
-  const int failure = write_waiting(*table.file_system, channel);
-  if (failure != 0) {
+  const WriteFailure failure = write_waiting(*table.file_system, channel);
+  if (failure.number != 0) {
+    const std::string path = channel.open_path;
     discard_channel(*table.file_system, std::move(table.channels[number]));
-    raise_runtime_error(failure);
+    raise_file_error(failure.number, path, failure.errno_value);
   }
 }
 
@@ -302,7 +315,7 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
     raise_runtime_error(error::bad_record_number);
   const long count = table.file_system->read_at(channel.handle, area, length, position);
   if (count == -EINVAL || count == -EOVERFLOW) raise_runtime_error(error::bad_record_number);
-  if (count < 0) raise_for(count, channel.mode, FileStep::reading);
+  if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
   const auto got = static_cast<std::size_t>(count);
   if (got < length) {
     // Past the end of the file: the rest of the area reads as zero bytes, and that is no error.

@@ -12,28 +12,36 @@ namespace {
 constexpr int kChannelNumbers = 255;
 
 // The one-line report of an error end. It always starts with a line end, so a report that
-// follows a complete line leaves one empty line before it.
-void report_error(Console& console, std::string_view module_name, const RuntimeError& failure) {
+// follows a complete line leaves one empty line before it. Where nobody sees the screen (standard
+// output is not a terminal) the report line itself goes to standard error, and the transcript
+// keeps only the progress lines. Either way the line naming the file and the cause is kept for
+// standard error, the latest error's replacing an earlier one.
+void report_error(Program& program, const RuntimeError& failure) {
+  Console& console = program.console;
   console_line_end(console);
   std::string line(error_message(failure.number()));
   line += " in module ";
-  line += module_name;
+  line += program.module_name;
   line += " at address ";
   line += format_location(failure.where());
-  console_write(console, line);
-  console_line_end(console);
+  if (program.error_output && !program.stdout_is_terminal) {
+    program.error_output(line + "\n");
+  } else {
+    console_write(console, line);
+    console_line_end(console);
+  }
+  program.error_cause = error_cause_line(command_name(program.module_name), failure);
 }
 
 // Every channel is closed once. A close that fails has already released its channel, so after
 // its report the next pass goes on with the channels still open; the bound only guards against
 // a file layer that broke that promise. A failed close turns the end into an error end.
-void close_every_channel(ChannelTable& files, Console& console, std::string_view module_name,
-                         ProgramOutcome& outcome) {
-  for (int pass = 0; pass <= kChannelNumbers && any_channel_open(files); ++pass) {
+void close_every_channel(Program& program, ProgramOutcome& outcome) {
+  for (int pass = 0; pass <= kChannelNumbers && any_channel_open(program.files); ++pass) {
     try {
-      close_all_channels(files);
+      close_all_channels(program.files);
     } catch (const RuntimeError& failure) {
-      report_error(console, module_name, failure);
+      report_error(program, failure);
       outcome = {EndKind::error, failure.number()};
     }
   }
@@ -55,6 +63,14 @@ void key_prompt(Console& console, KeySource* keys, std::chrono::milliseconds pau
 }
 
 }  // namespace
+
+std::string command_name(std::string_view module_name) {
+  std::string name(module_name);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
 
 int exit_status(const ProgramOutcome& outcome) {
   switch (outcome.kind) {
@@ -87,10 +103,10 @@ int run_program(Program& program, const std::function<void(Program&)>& body) {
   } catch (const BreakEnd&) {
     outcome.kind = EndKind::interrupted;
   } catch (const RuntimeError& failure) {
-    report_error(program.console, program.module_name, failure);
+    report_error(program, failure);
     outcome = {EndKind::error, failure.number()};
   }
-  close_every_channel(program.files, program.console, program.module_name, outcome);
+  close_every_channel(program, outcome);
   if (outcome.kind != EndKind::normal && program.stdin_is_terminal && program.stdout_is_terminal)
     key_prompt(program.console, program.keys, program.key_prompt_pause);
   console_finish(program.console);

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "shared/file_errors.h"
 #include "shared/file_system.h"
 #include "shared/key_sources.h"
 #include "shared/terminal.h"
@@ -27,15 +29,20 @@ int run_main(const std::string& module, bool break_key_is_input,
   TerminalRestore terminal;
   terminal.enter(modes);
 
+  int output_errno = 0;  // the first failed write of the transcript
   std::unique_ptr<ConsolePresenter> presenter;
   if (program.stdout_is_terminal) {
     RenderOptions options;
     options.cursor_shapes = modes.cursor_shapes;
     presenter = std::make_unique<TerminalPresenter>(STDOUT_FILENO, options, terminal);
   } else {
-    presenter = std::make_unique<TranscriptPresenter>(
-        [](std::string_view bytes) { write_all(STDOUT_FILENO, bytes); });
+    // A transcript that cannot be written (a full disk under the log) does not stop the run:
+    // the bulletins are finished, and the failure is told at the end.
+    presenter = std::make_unique<TranscriptPresenter>([&](std::string_view bytes) {
+      if (output_errno == 0) output_errno = write_all(STDOUT_FILENO, bytes);
+    });
   }
+  program.error_output = [](std::string_view bytes) { write_all(STDERR_FILENO, bytes); };
   program.console.presenter = presenter.get();
 
   std::unique_ptr<KeySource> keys;
@@ -58,6 +65,14 @@ int run_main(const std::string& module, bool break_key_is_input,
   console_finish(program.console);
   terminal.restore();
   program.console.presenter = nullptr;
+  // Below the last screen row, or in the error stream of a redirected run.
+  if (!program.error_cause.empty()) write_all(STDERR_FILENO, program.error_cause + "\n");
+  if (output_errno != 0) {
+    write_all(STDERR_FILENO,
+              command_name(module) + ": standard output: " + std::strerror(output_errno) + "\n");
+    if (status == 0)
+      status = error_for_errno(output_errno, ChannelMode::sequential_output, FileStep::writing);
+  }
   return status;
 }
 

@@ -54,9 +54,9 @@ class TerminalRestore {
 /// Linux console would print the sequence's last letter instead.
 bool terminal_has_cursor_shapes(const char* term);
 
-/// Writes all of `bytes` to `fd`, retrying short writes; gives up silently when the terminal
-/// has gone.
-void write_all(int fd, std::string_view bytes);
+/// Writes all of `bytes` to `fd`, retrying short writes. Returns 0, or the errno of the write
+/// that failed (the terminal has gone, the disk is full); callers drawing on a terminal ignore it.
+int write_all(int fd, std::string_view bytes);
 
 /// Shows the screen model on the terminal at `fd`: a full repaint the first time, then only
 /// what changed, in one write per update.

@@ -39,7 +39,8 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 // The settings the handlers and the exit restore: those of the TerminalRestore of this run.
 TerminalRestore::Saved* volatile g_registered = nullptr;
 
-void raw_write(int fd, const char* data, std::size_t size) {
+// Returns 0, or the errno of the write that failed.
+int raw_write(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = retry_interrupted([&] { return write(fd, data, size); });
     if (n < 0) {
@@ -47,11 +48,13 @@ void raw_write(int fd, const char* data, std::size_t size) {
         pollfd p{fd, POLLOUT, 0};
         if (poll(&p, 1, 1000) > 0) continue;
       }
-      return;
+      return errno;
     }
+    if (n == 0) return ENOSPC;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+  return 0;
 }
 
 // Async-signal-safe: runs from the handlers as well as from restore and exit.
@@ -165,8 +168,8 @@ bool terminal_has_cursor_shapes(const char* term) {
   return term == nullptr || std::strncmp(term, "linux", 5) != 0;
 }
 
-void write_all(int fd, std::string_view bytes) {
-  raw_write(fd, bytes.data(), bytes.size());
+int write_all(int fd, std::string_view bytes) {
+  return raw_write(fd, bytes.data(), bytes.size());
 }
 
 void TerminalPresenter::present(const Screen& screen, const ConsoleUpdate& update) {

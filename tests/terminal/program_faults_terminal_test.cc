@@ -173,10 +173,14 @@ TEST_F(DiskFull, GeneratorKeepsEveryUnfinishedBulletinAsItWas) {
 
     const RedirectedRun run = run_redirected(kTallymon, {}, dir_.path(), "");
     EXPECT_EQ(run.status, exited_with(61));
-    EXPECT_NE(run.output.find(std::string(row.shown_before) +
-                              "\n\nDisk full in module TALLYMON at address "),
-              std::string::npos)
-        << run.output;
+    // The transcript ends with the last progress line; the report and the bulletin that found
+    // the disk full are on standard error.
+    EXPECT_TRUE(run.output.ends_with(std::string(row.shown_before) + "\n")) << run.output;
+    EXPECT_TRUE(run.error.starts_with("Disk full in module TALLYMON at address ")) << run.error;
+    const std::string bulletin = row.display_code_done ? "/avg.asc" : "/avg.ans";
+    EXPECT_TRUE(
+        run.error.ends_with("\ntallymon: " + disk_path_ + bulletin + ": No space left on device\n"))
+        << run.error;
     if (row.display_code_done) {
       EXPECT_EQ(read_file(disk_path_ + "/avg.ans"), finished);
     } else {
@@ -192,11 +196,13 @@ TEST_F(DiskFull, DialogKeepsThePreviousConfiguration) {
   disk_->leave_free(0);
   const RedirectedRun run = run_redirected(kTallyset, {}, disk_path_, kAnswers);
   EXPECT_EQ(run.status, exited_with(61));
-  // The message, its empty line, and the empty line the report begins with.
-  EXPECT_NE(run.output.find("Hang on, writing TALLYMON.CFG....\n\n\nDisk full in module "
-                            "TALLYSET at address "),
-            std::string::npos)
-      << run.output;
+  // The transcript ends with the message (the empty rows below it are not in use); the report
+  // is on standard error.
+  EXPECT_TRUE(run.output.ends_with("Hang on, writing TALLYMON.CFG....\n")) << run.output;
+  EXPECT_TRUE(run.error.starts_with("Disk full in module TALLYSET at address ")) << run.error;
+  EXPECT_TRUE(
+      run.error.ends_with("\ntallyset: " + disk_path_ + "/tallymon.cfg: No space left on device\n"))
+      << run.error;
   EXPECT_EQ(read_file(disk_path_ + "/tallymon.cfg"), kOldConfig);
   EXPECT_EQ(disk_->names(), std::vector<std::string>{"tallymon.cfg"});
 }
@@ -265,6 +271,7 @@ PtyOptions generator_in(const std::string& dir) {
   options.working_directory = dir;
   options.standard_input = "";
   options.capture_output = true;
+  options.capture_error = true;
   return options;
 }
 
@@ -403,9 +410,9 @@ TEST(ChangingUserFile, AppendedOrCutWhileReadEndsCleanly) {
         EXPECT_TRUE(ends_with(read_file(dir.file("avg.ans")), kDisplayCodeEnd));
         EXPECT_TRUE(ends_with(read_file(dir.file("avg.asc")), kPlainEnd));
       } else {
-        EXPECT_EQ(status->code, 6) << session.captured_output();
-        EXPECT_NE(session.captured_output().find("Overflow in module TALLYMON at address "),
-                  std::string::npos);
+        EXPECT_EQ(status->code, 6) << session.captured_error();
+        EXPECT_TRUE(session.captured_error().starts_with("Overflow in module TALLYMON at address "))
+            << session.captured_error();
         EXPECT_FALSE(file_exists(dir.file("avg.ans")));
       }
     }

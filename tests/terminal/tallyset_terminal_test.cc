@@ -225,7 +225,11 @@ TEST_F(TallysetTerminal, RedirectedInputThatRunsOut) {
     write_file(dir.file(kConfigName), kOldFile);
     const RedirectedRun run = run_redirected(TALLYSET_PATH, {}, dir.path(), "My BBS\r\r\r");
     EXPECT_EQ(run.status, exited_with(62));
-    EXPECT_NE(run.output.find("\n" + report), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(report), std::string::npos) << run.output;
+    EXPECT_TRUE(run.error.starts_with(report)) << run.error;
+    EXPECT_TRUE(
+        run.error.ends_with("\ntallyset: Input past end of file: the keyboard input ended\n"))
+        << run.error;
     EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
     EXPECT_EQ(config(), kOldFile);
   }
