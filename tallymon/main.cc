@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   if (const auto status = tally::answer_command_line(tally::kTallymonUsage, argc, argv))
     return *status;
   const std::string today = current_date_text();
-  return tally::run_main("TALLYMON", false, [&](tally::Program& program) {
+  return tally::run_main("TALLYMON", {}, [&](tally::Program& program) {
     tally::run_tallymon(program.console, program.files, today);
   });
 }

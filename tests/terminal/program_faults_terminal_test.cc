@@ -207,9 +207,9 @@ TEST_F(DiskFull, DialogKeepsThePreviousConfiguration) {
   EXPECT_EQ(disk_->names(), std::vector<std::string>{"tallymon.cfg"});
 }
 
-// tallyset ended by a signal while the operator is typing: the terminal is as it was before the
-// program (colours, line wrap, cursor shape and visibility, echo and line input), the text stays
-// on it, and no configuration file is written.
+// tallyset ended by a signal while the operator is typing (a crash among them): the terminal is
+// as it was before the program (colours, line wrap, cursor shape and visibility, echo and line
+// input), the text stays on it, and no configuration file is written.
 TEST(SignalledDialog, RestoresTheTerminalAndWritesNothing) {
   struct Row {
     const char* what;
@@ -224,6 +224,12 @@ TEST(SignalledDialog, RestoresTheTerminalAndWritesNothing) {
       {"SIGINT in the first answer", SIGINT, "", "Enter Your BBS Name : "},
       {"SIGTERM in a colour answer", SIGTERM, first_screen, "Input Color for the Border : "},
       {"SIGHUP in a colour answer", SIGHUP, first_screen, "Input Color for the Border : "},
+      // Crashes give the terminal back the same way, then end with their signal.
+      {"SIGABRT in the first answer", SIGABRT, "", "Enter Your BBS Name : "},
+      {"SIGSEGV in a colour answer", SIGSEGV, first_screen, "Input Color for the Border : "},
+      {"SIGBUS in the first answer", SIGBUS, "", "Enter Your BBS Name : "},
+      {"SIGFPE in the first answer", SIGFPE, "", "Enter Your BBS Name : "},
+      {"SIGILL in the first answer", SIGILL, "", "Enter Your BBS Name : "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

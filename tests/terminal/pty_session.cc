@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -71,25 +72,50 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   _exit(127);
 }
 
-// In the child of forkpty, the terminal's foreground group: runs the program as a background
-// job and ends as it ended; a job the terminal stops is killed and told as kStoppedJob.
-[[noreturn]] void run_background_job(const std::string& program, std::vector<std::string> argv,
-                                     std::vector<std::string> env, const std::string& directory) {
+// In the child of forkpty, which leads the terminal's session and its foreground group: runs the
+// program as a job in a process group of its own, in the foreground or the background, waits for
+// it as a shell does, and ends as it ended. A background job that the terminal stops is killed
+// and told as kStoppedJob; a foreground job that stops is waited for until it goes on.
+[[noreturn]] void run_as_job(const std::string& program, std::vector<std::string> argv,
+                             std::vector<std::string> env, const std::string& directory,
+                             bool foreground) {
+  int ready[2];
+  if (pipe(ready) != 0) _exit(127);
   const pid_t job = fork();
   if (job < 0) _exit(127);
   if (job == 0) {
     setpgid(0, 0);
+    close(ready[1]);
+    char byte;
+    while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
     exec_child(program, std::move(argv), std::move(env), directory);
   }
   setpgid(job, job);
-  int raw = 0;
-  while (waitpid(job, &raw, WUNTRACED) < 0 && errno == EINTR) {
+  if (foreground) {
+    ::signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, job);
   }
-  if (WIFSTOPPED(raw)) {
-    kill(job, SIGKILL);
-    _exit(kStoppedJob);
+  close(ready[0]);
+  close(ready[1]);  // the job may start now
+  int raw = 0;
+  for (;;) {
+    const pid_t r = waitpid(job, &raw, WUNTRACED);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) _exit(127);
+    if (!WIFSTOPPED(raw)) break;
+    if (!foreground) {
+      kill(job, SIGKILL);
+      _exit(kStoppedJob);
+    }
   }
   if (WIFEXITED(raw)) _exit(WEXITSTATUS(raw));
+  // Ended by a signal: end by the same one, without a core of this process.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  ::signal(WTERMSIG(raw), SIG_DFL);
+  kill(getpid(), WTERMSIG(raw));
   _exit(128 + WTERMSIG(raw));
 }
 
@@ -164,8 +190,8 @@ PtySession::PtySession(const PtyOptions& options)
       close(error_pipe[0]);
       close(error_pipe[1]);
     }
-    if (options.background)
-      run_background_job(options.program, argv, env, options.working_directory);
+    if (options.background || options.job_control)
+      run_as_job(options.program, argv, env, options.working_directory, options.job_control);
     exec_child(options.program, argv, env, options.working_directory);
   }
   set_nonblocking(master_);
@@ -300,7 +326,15 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds limit)
 }
 
 void PtySession::signal(int signal_number) {
-  if (!status_) kill(pid_, signal_number);
+  if (status_) return;
+  if (options_.job_control) {
+    const pid_t group = tcgetpgrp(master_);
+    if (group > 0 && group != pid_) {
+      kill(-group, signal_number);
+      return;
+    }
+  }
+  kill(pid_, signal_number);
 }
 
 int PtySession::input_waiting() const {

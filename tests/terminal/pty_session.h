@@ -44,6 +44,10 @@ struct PtyOptions {
   /// process group of its own that is not the terminal's foreground group. A job stopped by the
   /// terminal (SIGTTOU, SIGTTIN) is killed and shows as exit status kStoppedJob.
   bool background = false;
+  /// The program runs as the foreground job of a minimal shell (a process of the terminal's
+  /// session that waits for it), so that a stop by SIGTSTP really stops it; signal() then goes
+  /// to the terminal's foreground process group.
+  bool job_control = false;
   int rows = 25;
   int columns = 80;
 };
