@@ -1,5 +1,6 @@
 #include "shared/program_end.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -11,37 +12,45 @@ namespace {
 
 constexpr int kChannelNumbers = 255;
 
+// Where an error end's words go: the report on the console, or to standard error where nobody
+// sees the screen (`to_error_stream` set); the line naming the file and the cause into `cause`.
+struct ErrorReport {
+  Console& console;
+  std::string_view module_name;
+  const std::function<void(std::string_view)>* to_error_stream;  // null: the console
+  std::string& cause;
+};
+
 // The one-line report of an error end. It always starts with a line end, so a report that
-// follows a complete line leaves one empty line before it. Where nobody sees the screen (standard
-// output is not a terminal) the report line itself goes to standard error, and the transcript
-// keeps only the progress lines. Either way the line naming the file and the cause is kept for
-// standard error, the latest error's replacing an earlier one.
-void report_error(Program& program, const RuntimeError& failure) {
-  Console& console = program.console;
-  console_line_end(console);
+// follows a complete line leaves one empty line before it. Where nobody sees the screen the
+// report line itself goes to standard error, and the transcript keeps only the progress lines.
+// Either way the line naming the file and the cause is kept for standard error, the latest
+// error's replacing an earlier one.
+void report_error(const ErrorReport& report, const RuntimeError& failure) {
+  console_line_end(report.console);
   std::string line(error_message(failure.number()));
   line += " in module ";
-  line += program.module_name;
+  line += report.module_name;
   line += " at address ";
   line += format_location(failure.where());
-  if (program.error_output && !program.stdout_is_terminal) {
-    program.error_output(line + "\n");
+  if (report.to_error_stream != nullptr) {
+    (*report.to_error_stream)(line + "\n");
   } else {
-    console_write(console, line);
-    console_line_end(console);
+    console_write(report.console, line);
+    console_line_end(report.console);
   }
-  program.error_cause = error_cause_line(command_name(program.module_name), failure);
+  report.cause = error_cause_line(command_name(report.module_name), failure);
 }
 
 // Every channel is closed once. A close that fails has already released its channel, so after
 // its report the next pass goes on with the channels still open; the bound only guards against
 // a file layer that broke that promise. A failed close turns the end into an error end.
-void close_every_channel(Program& program, ProgramOutcome& outcome) {
-  for (int pass = 0; pass <= kChannelNumbers && any_channel_open(program.files); ++pass) {
+void close_every_channel(ChannelTable& files, const ErrorReport& report, ProgramOutcome& outcome) {
+  for (int pass = 0; pass <= kChannelNumbers && any_channel_open(files); ++pass) {
     try {
-      close_all_channels(program.files);
+      close_all_channels(files);
     } catch (const RuntimeError& failure) {
-      report_error(program, failure);
+      report_error(report, failure);
       outcome = {EndKind::error, failure.number()};
     }
   }
@@ -96,6 +105,9 @@ void break_end(Console& console, KeySource& keys) {
 }
 
 int run_program(Program& program, const std::function<void(Program&)>& body) {
+  const bool to_error_stream = program.error_output && !program.stdout_is_terminal;
+  const ErrorReport report{program.console, program.module_name,
+                           to_error_stream ? &program.error_output : nullptr, program.error_cause};
   ProgramOutcome outcome;
   try {
     body(program);
@@ -103,10 +115,10 @@ int run_program(Program& program, const std::function<void(Program&)>& body) {
   } catch (const BreakEnd&) {
     outcome.kind = EndKind::interrupted;
   } catch (const RuntimeError& failure) {
-    report_error(program, failure);
+    report_error(report, failure);
     outcome = {EndKind::error, failure.number()};
   }
-  close_every_channel(program, outcome);
+  close_every_channel(program.files, report, outcome);
   if (outcome.kind != EndKind::normal && program.stdin_is_terminal && program.stdout_is_terminal)
     key_prompt(program.console, program.keys, program.key_prompt_pause);
   console_finish(program.console);
