@@ -4,9 +4,11 @@
 /// Every failure raises a run-time error (see file_errors.h for those of the file system);
 /// nothing returns an error code.
 ///
-/// Sequential output never writes into the target in place: the bytes go to a temporary file in
-/// the target's directory, which the close syncs and renames over the target, so a failure leaves
-/// the previous file exactly as it was.
+/// Sequential output never writes into a regular target in place: the bytes go to a temporary
+/// file in the target's directory (unnamed where the file system allows, so that a killed run
+/// leaves nothing), which the commit syncs, gives the old file's owner, group and permission
+/// bits (never set-user-ID, set-group-ID or sticky), names and renames over the target, and then
+/// syncs the directory. A discard, or any failure, leaves the previous file exactly as it was.
 
 #include <array>
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/drive_map.h"
 #include "shared/file_system.h"
 
 namespace tally {
@@ -35,13 +38,23 @@ struct FileChannel {
   std::uint8_t column = 0;  // print column of the text output rules
   std::string full_path;    // resolved, upper-cased: tells whether a file is open twice
   std::string open_path;    // the path the file system was asked for (the target)
-  std::string temp_path;    // sequential output: the temporary file written in its place
+  // Sequential output replacing a regular file: the handle of the target's directory, the
+  // target's entry in it, the temporary file's entry (empty while it is unnamed) and what the
+  // replacement keeps of the old file.
+  int directory = -1;
+  std::string entry;
+  std::string temp_entry;
+  bool replaces_existing = false;
+  unsigned owner = 0;
+  unsigned group = 0;
+  unsigned permissions = 0;
 };
 
 /// The channel table of one program run. Index 0 is never used.
 struct ChannelTable {
   explicit ChannelTable(FileSystem& fs) : file_system(&fs) {}
   FileSystem* file_system;
+  DriveMap drives;  // drive letters of names; none unless TALLY_DRIVES maps some
   std::array<std::unique_ptr<FileChannel>, 256> channels;
 };
 
@@ -83,9 +96,13 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
 /// Closes each listed channel in order; a number not in use is skipped.
 void close_file_channels(ChannelTable& table, std::initializer_list<int> numbers);
 
+/// How close_all_channels treats an output file still open: the normal end commits it, the
+/// error and break ends discard it (its target keeps its old bytes).
+enum class CloseMode { commit, discard };
+
 /// Closes every open channel. A channel whose close fails has been released before its error is
 /// raised, so calling again goes on with the channels still open.
-void close_all_channels(ChannelTable& table);
+void close_all_channels(ChannelTable& table, CloseMode how = CloseMode::commit);
 
 /// True when any channel is open.
 bool any_channel_open(const ChannelTable& table);

@@ -32,6 +32,8 @@ constexpr ErrnoRow kErrnoTable[] = {
   {EACCES,          path_file_access_error,  path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
   {EPERM,           path_file_access_error,  path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
   {EISDIR,          path_file_access_error,  path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
+  // A loop of symbolic links, or more links than are followed.
+  {ELOOP,           path_file_access_error,  path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
   // The file system refuses to create the file for another reason.
   {EEXIST,          file_not_found,          path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
   // Another program holds the file: a running program's image, a busy device, a lock.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "shared/drive_map.h"
 #include "shared/runtime_errors.h"
 
 namespace tally {
@@ -69,6 +70,68 @@ bool find_ignoring_case(FileSystem& fs, const std::string& dir, const std::strin
   return false;
 }
 
+// Applies the components of `rest` to `path`: "." is dropped, ".." drops the component
+// before it (64 when there is none: above the root).
+void apply_components(std::vector<std::string>& path, std::string_view rest) {
+  for (std::string& part : split_components(rest)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (path.empty()) raise_runtime_error(error::bad_file_name);
+      path.pop_back();
+      continue;
+    }
+    path.push_back(std::move(part));
+  }
+}
+
+std::string joined(const std::vector<std::string>& path, char separator) {
+  std::string text;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i > 0) text += separator;
+    text += path[i];
+  }
+  return text;
+}
+
+ResolvedName with_key(ResolvedName resolved) {
+  resolved.key = resolved.path;
+  std::transform(resolved.key.begin(), resolved.key.end(), resolved.key.begin(), upper_ascii);
+  return resolved;
+}
+
+// A drive letter and a colon, with a map of drives: without one such a name is refused for its
+// colon like any other.
+bool is_drive_name(std::string_view name, const DriveMap& drives) {
+  if (name.size() < 2 || name[1] != ':') return false;
+  const char letter = upper_ascii(name[0]);
+  return letter >= 'A' && letter <= 'Z' && !drive_map_is_empty(drives);
+}
+
+// A name on a mapped drive. The rest always counts from the drive's root directory (a drive has
+// no current directory here, so "C:BBS" is "C:\BBS"); the length limit applies to the name as
+// the DOS program sees it, "C:\" and the path, not to the host directory it leads to.
+ResolvedName resolve_drive_name(std::string_view name, const DriveMap& drives) {
+  std::string_view rest = name.substr(2);
+  for (char c : rest) {
+    if (is_refused(c)) raise_runtime_error(error::bad_file_name);
+  }
+  const std::string* root = drive_root(drives, name[0]);
+  if (root == nullptr) raise_runtime_error(error::device_unavailable);
+  if (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
+  std::vector<std::string> path;
+  if (!rest.empty()) apply_components(path, rest);
+  const std::string below_root = joined(path, '/');
+  if (3 + below_root.size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+
+  ResolvedName resolved;
+  resolved.path = *root;
+  if (!path.empty()) {
+    if (resolved.path != "/") resolved.path += '/';
+    resolved.path += below_root;
+  }
+  return with_key(std::move(resolved));
+}
+
 }  // namespace
 
 bool is_device_name(std::string_view name) {
@@ -80,7 +143,9 @@ bool is_device_name(std::string_view name) {
   });
 }
 
-ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir) {
+ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir,
+                               const DriveMap& drives) {
+  if (is_drive_name(name, drives)) return resolve_drive_name(name, drives);
   for (char c : name) {
     if (is_refused(c)) raise_runtime_error(error::bad_file_name);
   }
@@ -95,26 +160,13 @@ ResolvedName resolve_file_name(std::string_view name, const std::string& current
       if (!part.empty()) path.push_back(std::move(part));
     }
   }
-  for (std::string& part : split_components(rest)) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (path.empty()) raise_runtime_error(error::bad_file_name);
-      path.pop_back();
-      continue;
-    }
-    path.push_back(std::move(part));
-  }
+  apply_components(path, rest);
 
   ResolvedName resolved;
   resolved.path.push_back('/');  // not `= "/"`: g++ 12 warns falsely (-Wrestrict) on that at -O2
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) resolved.path += '/';
-    resolved.path += path[i];
-  }
+  resolved.path += joined(path, '/');
   if (resolved.path.size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
-  resolved.key = resolved.path;
-  std::transform(resolved.key.begin(), resolved.key.end(), resolved.key.begin(), upper_ascii);
-  return resolved;
+  return with_key(std::move(resolved));
 }
 
 int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out) {
@@ -165,26 +217,6 @@ int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out) {
     if (!st.is_directory) return -ENOTDIR;
     built = std::move(candidate);
   }
-  return 0;
-}
-
-int follow_links(FileSystem& fs, const std::string& path, std::string& out) {
-  constexpr int kMaxLinks = 40;
-  std::string current = path;
-  for (int links = 0;; ++links) {
-    std::string target;
-    const int r = fs.read_link(current, target);
-    if (r == -EINVAL || r == -ENOENT) break;  // not a link, or nothing there yet
-    if (r < 0) return r;
-    if (links == kMaxLinks) return -ELOOP;
-    if (!target.empty() && target.front() == '/') {
-      current = target;
-    } else {
-      const std::string dir = directory_of(current);
-      current = dir == "/" ? "/" + target : dir + "/" + target;
-    }
-  }
-  out = current;
   return 0;
 }
 

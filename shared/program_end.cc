@@ -1,6 +1,7 @@
 #include "shared/program_end.h"
 
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -45,10 +46,11 @@ void report_error(const ErrorReport& report, const RuntimeError& failure) {
 // Every channel is closed once. A close that fails has already released its channel, so after
 // its report the next pass goes on with the channels still open; the bound only guards against
 // a file layer that broke that promise. A failed close turns the end into an error end.
-void close_every_channel(ChannelTable& files, const ErrorReport& report, ProgramOutcome& outcome) {
+void close_every_channel(ChannelTable& files, const ErrorReport& report, CloseMode how,
+                         ProgramOutcome& outcome) {
   for (int pass = 0; pass <= kChannelNumbers && any_channel_open(files); ++pass) {
     try {
-      close_all_channels(files);
+      close_all_channels(files, how);
     } catch (const RuntimeError& failure) {
       report_error(report, failure);
       outcome = {EndKind::error, failure.number()};
@@ -117,8 +119,15 @@ int run_program(Program& program, const std::function<void(Program&)>& body) {
   } catch (const RuntimeError& failure) {
     report_error(report, failure);
     outcome = {EndKind::error, failure.number()};
+  } catch (const std::bad_alloc&) {
+    const RuntimeError failure(error::out_of_memory, location_of(__builtin_FILE(), __LINE__));
+    report_error(report, failure);
+    outcome = {EndKind::error, failure.number()};
   }
-  close_every_channel(program.files, report, outcome);
+  // Only the normal end commits an output file still open; the error and break ends leave its
+  // target as it was.
+  const CloseMode how = outcome.kind == EndKind::normal ? CloseMode::commit : CloseMode::discard;
+  close_every_channel(program.files, report, how, outcome);
   if (outcome.kind != EndKind::normal && program.stdin_is_terminal && program.stdout_is_terminal)
     key_prompt(program.console, program.keys, program.key_prompt_pause);
   console_finish(program.console);

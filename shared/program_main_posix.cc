@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "shared/drive_map.h"
 #include "shared/file_errors.h"
 #include "shared/file_system.h"
 #include "shared/key_sources.h"
@@ -14,10 +16,26 @@
 #include "shared/transcript.h"
 
 namespace tally {
+namespace {
+
+// The drive map from the environment; false after telling standard error what is wrong with it.
+bool read_drive_map(const std::string& module, DriveMap& out) {
+  const char* text = std::getenv(kDriveMapVariable);
+  std::string problem;
+  if (text == nullptr || parse_drive_map(text, out, problem)) return true;
+  write_all(STDERR_FILENO, command_name(module) + ": " + problem + "\n");
+  return false;
+}
+
+}  // namespace
 
 int run_main(const std::string& module, const MainOptions& main_options,
              const std::function<void(Program&)>& body) {
+  // Checked before the terminal is touched: a bad map ends the run as a usage error.
+  DriveMap drives;
+  if (!read_drive_map(module, drives)) return kUsageErrorExitStatus;
   Program program(module, posix_file_system());
+  program.files.drives = std::move(drives);
   // Both facts are taken once, at start, and hold for the whole run.
   program.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
   const char* term = std::getenv("TERM");
@@ -30,6 +48,10 @@ int run_main(const std::string& module, const MainOptions& main_options,
       return kUsageErrorExitStatus;
     }
   }
+
+  // A file-size limit then fails the write with EFBIG, which is reported as a full disk,
+  // instead of ending the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   TerminalModes modes;
   // Keys are read in raw mode by a dialog, and by any program for its key prompt, which only

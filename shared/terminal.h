@@ -41,8 +41,10 @@ class TerminalRestore {
   TerminalRestore& operator=(const TerminalRestore&) = delete;
 
   /// Changes the settings `modes` asks for and arranges their restoring at exit and on the
-  /// signals above (a signal the process ignores stays ignored). Call once, before any output.
-  /// A terminal whose settings cannot be read is left as it is.
+  /// signals above (a signal the process ignores stays ignored). The handlers of the ending
+  /// signals and crashes are installed even when no setting changes: they also remove the named
+  /// temporary files of output files still open. Call once, before any output. A terminal whose
+  /// settings cannot be read is left as it is.
   void enter(const TerminalModes& modes);
   /// Restores every setting enter changed; later calls do nothing.
   void restore();

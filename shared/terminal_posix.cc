@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "shared/file_system.h"
 #include "shared/interrupted_calls.h"
 
 namespace tally {
@@ -119,11 +120,12 @@ void take_default_action(int signal_number) {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);  // delivered here, inside the handler
 }
 
-// Every end by a signal comes here: the terminal is given back, then the signal ends the
-// process.
+// Every end by a signal comes here: the terminal is given back and the named temporary files of
+// output files still open are removed, then the signal ends the process.
 void on_ending_signal(int signal_number) {
   const int saved_errno = errno;
   restore_saved(g_registered, true);
+  remove_pending_temporary_files();
   take_default_action(signal_number);
   errno = saved_errno;
 }
@@ -172,9 +174,10 @@ void restore_at_exit() {
   restore_saved(g_registered, true);
 }
 
-// The handlers of this process's terminal. A signal the process was started ignoring stays
-// ignored (nohup, a shell without job control).
-void install_signal_handlers() {
+// The handlers of the ending signals, and with `terminal` those of this process's terminal (stop,
+// continue, resize). A signal the process was started ignoring stays ignored (nohup, a shell
+// without job control).
+void install_signal_handlers(bool terminal) {
   auto ignored = [](int signal_number) {
     struct sigaction old {};
     sigaction(signal_number, nullptr, &old);
@@ -186,6 +189,7 @@ void install_signal_handlers() {
   for (int signal_number : kEndingSignals) {
     if (!ignored(signal_number)) set_action(signal_number, on_ending_signal, ending);
   }
+  if (!terminal) return;
   sigset_t none;
   sigemptyset(&none);
   if (!ignored(SIGTSTP)) set_action(SIGTSTP, on_stop, none);
@@ -239,21 +243,25 @@ void TerminalRestore::enter(const TerminalModes& modes) {
     if (modes.cursor_shapes) append(saved, "\x1b[0 q");
     append(saved, "\x1b[?25h");
   }
-  if (!saved.input_changed && !saved.output_changed) return;
-  if (pipe(saved.wake) == 0) {
-    for (int fd : saved.wake) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
+  // The handlers of the ending signals are set even with nothing to restore: they also remove
+  // the named temporary files of output files still open.
+  const bool changed = saved.input_changed || saved.output_changed;
+  if (changed) {
+    if (pipe(saved.wake) == 0) {
+      for (int fd : saved.wake) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+      }
+    } else {
+      saved.wake[0] = saved.wake[1] = -1;
     }
-  } else {
-    saved.wake[0] = saved.wake[1] = -1;
+    saved.active = 1;
+    g_registered = &saved;
+    static bool exit_hook = false;
+    if (!exit_hook) std::atexit(restore_at_exit);
+    exit_hook = true;
   }
-  saved.active = 1;
-  g_registered = &saved;
-  static bool exit_hook = false;
-  if (!exit_hook) std::atexit(restore_at_exit);
-  exit_hook = true;
-  install_signal_handlers();
+  install_signal_handlers(changed);
   if (modes.output) write_all(STDOUT_FILENO, "\x1b[?7l");
 }
 

@@ -67,11 +67,13 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   close_file_channels(files, {kUserFileChannel});
 
   const Averages averages = compute_averages(totals, start_record);
-  const BulletinLayout layout = bulletin_layout(config.bbs_name, background);
 
   show(console, 11, "Writing ANSI output file.....");
   open_file_channel(files, config.output_base + ".ans", kBulletinChannel, kNoRecordLength,
                     ChannelMode::sequential_output);
+  // After the open: a name too long for the title column overflows with the bulletin open, so
+  // the error end gives it up and the old one stays.
+  const BulletinLayout layout = bulletin_layout(config.bbs_name, background);
   write_display_code_bulletin(files, config, averages, layout);
   close_file_channels(files, {kBulletinChannel});
 

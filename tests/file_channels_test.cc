@@ -1,5 +1,6 @@
 #include "shared/file_channels.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,11 +210,26 @@ TEST_F(FileChannels, RecordsPastTheEndReadAsZeroBytes) {
   }
 }
 
-TEST_F(FileChannels, MissingRecordFileIsCreatedEmpty) {
+TEST_F(FileChannels, MissingRecordFileIsNotFoundAndNotCreated) {
+  EXPECT_EQ(error_of([&] {
+              open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+            }),
+            error::file_not_found);
+  EXPECT_EQ(find_channel(files, 2), nullptr);
+  EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{});
+}
+
+// The record file is opened for reading only: a file this process may not write is read all the
+// same, and is never changed.
+TEST_F(FileChannels, RecordFileIsOnlyRead) {
+  const std::string users = std::string(kUserRecord, 'u') + std::string(kUserRecord, 'v');
+  write_file(dir.file("USERS.DAT"), users);
+  ASSERT_EQ(::chmod(dir.file("USERS.DAT").c_str(), 0444), 0);
   open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
-  EXPECT_EQ(read_one_record(2, 2), std::string(kUserRecord, '\0'));
+  EXPECT_EQ(::fcntl(find_channel(files, 2)->handle, F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(read_one_record(2, 2), std::string(kUserRecord, 'v'));
   close_all_channels(files);
-  EXPECT_EQ(read_file(dir.file("USERS.DAT")), "");
+  EXPECT_EQ(read_file(dir.file("USERS.DAT")), users);
 }
 
 TEST_F(FileChannels, RecordReadChecks) {

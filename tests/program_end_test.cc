@@ -2,9 +2,11 @@
 // the closing of every channel (failures included), the key prompt and the exit status.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <new>
 #include <optional>
 #include <regex>
 #include <string>
@@ -30,9 +32,6 @@ class FullDiskFileSystem : public FileSystem {
   int open_existing(const std::string& path, FileAccess access) override {
     return note(path, real().open_existing(path, access));
   }
-  int create_new(const std::string& path, FileAccess access, unsigned permissions) override {
-    return note(path, real().create_new(path, access, permissions));
-  }
   long read(int handle, void* data, std::size_t size) override {
     return real().read(handle, data, size);
   }
@@ -53,10 +52,6 @@ class FullDiskFileSystem : public FileSystem {
     std::erase(full_handles_, handle);
     return real().close(handle);
   }
-  int rename(const std::string& from, const std::string& to) override {
-    return real().rename(from, to);
-  }
-  int remove(const std::string& path) override { return real().remove(path); }
   int status(const std::string& path, FileStatus& out) override { return real().status(path, out); }
   int read_link(const std::string& path, std::string& out) override {
     return real().read_link(path, out);
@@ -65,6 +60,35 @@ class FullDiskFileSystem : public FileSystem {
     return real().list_directory(path, names);
   }
   int current_directory(std::string& out) override { return real().current_directory(out); }
+  int find_output_target(const std::string& path, OutputTarget& out) override {
+    const int r = real().find_output_target(path, out);
+    full_target_ = r == 0 && path.find("full") != std::string::npos;
+    return r;
+  }
+  int create_temporary(int directory, const std::string& name) override {
+    const int handle = real().create_temporary(directory, name);
+    if (handle >= 0 && full_target_) full_handles_.push_back(handle);
+    return handle;
+  }
+  int set_owner(int handle, unsigned owner, unsigned group) override {
+    return real().set_owner(handle, owner, group);
+  }
+  int link_temporary(int handle, int directory, const std::string& name) override {
+    return real().link_temporary(handle, directory, name);
+  }
+  int rename_in(int directory, const std::string& from, const std::string& to) override {
+    return real().rename_in(directory, from, to);
+  }
+  int remove_in(int directory, const std::string& name) override {
+    return real().remove_in(directory, name);
+  }
+  int sync_directory(int directory) override { return real().sync_directory(directory); }
+  int list_in(int directory, std::vector<std::string>& names) override {
+    return real().list_in(directory, names);
+  }
+  unsigned new_file_permissions() override { return real().new_file_permissions(); }
+  int process_id() override { return real().process_id(); }
+  bool process_gone(int pid) override { return real().process_gone(pid); }
 
  private:
   static FileSystem& real() { return posix_file_system(); }
@@ -73,6 +97,7 @@ class FullDiskFileSystem : public FileSystem {
     return handle;
   }
   std::vector<int> full_handles_;
+  bool full_target_ = false;
 };
 
 // Keys on demand; records what the program end asked of it, and what was on disk at the moment
@@ -272,7 +297,10 @@ TEST_F(ProgramEnding, BreakEndWritesBreakAtTheCursor) {
   }
 }
 
-TEST_F(ProgramEnding, FilesAreOnDiskBeforeThePromptWaits) {
+// The error end gives up an output file still open (its target keeps its old bytes), and does so
+// before the key prompt waits.
+TEST_F(ProgramEnding, FilesAreClosedBeforeThePromptWaits) {
+  testing::write_file(dir.file("bulletin.ans"), "old bulletin");
   Program rt("TALLYMON", fs);
   prepare(rt);
   std::string on_disk = "<not asked>";
@@ -287,7 +315,8 @@ TEST_F(ProgramEnding, FilesAreOnDiskBeforeThePromptWaits) {
     set_console_color(r.console, 99);
   });
   EXPECT_EQ(status, error::illegal_function_call);
-  EXPECT_EQ(on_disk, "written so far\r\n");
+  EXPECT_EQ(on_disk, "old bulletin");
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bulletin.ans"});
   EXPECT_FALSE(open_while_waiting);
 }
 
@@ -296,15 +325,23 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
     const char* what;
     int raised;  // 0: the normal end
     std::vector<std::string> expect_messages;
+    int expect_status;  // the latest error decides
+    const char* expect_good;
   };
+  // After another error nothing is committed, so nothing more can fail.
   const Row rows[] = {
-      {"at the normal end", 0, {"Disk full"}},
-      {"after another error", error::file_not_found, {"File not found", "Disk full"}},
+      {"at the normal end", 0, {"Disk full"}, error::disk_full, "kept\r\n"},
+      {"after another error",
+       error::file_not_found,
+       {"File not found"},
+       error::file_not_found,
+       "<missing>"},
   };
   const std::regex report("(.+) in module TALLYMON at address [0-9A-F]{4}:[0-9A-F]{4}");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
+    ::unlink(dir.file("good.asc").c_str());
     Program rt("TALLYMON", fs);
     prepare(rt);
     const int status = run_program(rt, [&](Program& r) {
@@ -319,10 +356,48 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
       if (std::regex_match(line, match, report)) messages.push_back(match[1]);
     }
     EXPECT_EQ(messages, row.expect_messages);
-    EXPECT_EQ(status, error::disk_full);  // the latest error decides
+    EXPECT_EQ(status, row.expect_status);
     EXPECT_EQ(keys.events, kPromptEvents);
     EXPECT_FALSE(any_channel_open(rt.files));
-    EXPECT_EQ(testing::read_file(dir.file("good.asc")), "kept\r\n");
+    EXPECT_EQ(testing::read_file(dir.file("good.asc")), row.expect_good);
+  }
+}
+
+// An output file still open at the end is committed by the normal end only: the error end, an
+// exhausted memory and the break end leave its target as it was.
+TEST_F(ProgramEnding, OnlyTheNormalEndCommitsAnOpenOutputFile) {
+  struct Row {
+    const char* what;
+    std::function<void(Program&)> end;
+    int expect_status;
+    const char* expect_report;  // the start of the report line; empty for none
+    const char* expect_file;
+  };
+  const std::vector<Row> rows = {
+      {"normal end", [](Program&) { end_program(); }, 0, "", "new\r\n"},
+      {"run-time error", [](Program&) { raise_runtime_error(error::overflow); }, error::overflow,
+       "Overflow in module TALLYSET at address ", "old"},
+      {"memory exhausted", [](Program&) { throw std::bad_alloc(); }, error::out_of_memory,
+       "Out of memory in module TALLYSET at address ", "old"},
+      {"break end", [](Program& r) { break_end(r.console, *r.keys); }, kBreakExitStatus, "", "old"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::write_file(dir.file("tallymon.cfg"), "old");
+    Program rt("TALLYSET", fs);
+    prepare(rt, false, false);
+    const int status = run_program(rt, [&](Program& r) {
+      open_output(r, 1, "tallymon.cfg", "new");
+      row.end(r);
+    });
+    EXPECT_EQ(status, row.expect_status);
+    const std::string report = row.expect_report;
+    bool reported = false;
+    for (const std::string& line : rows_to_cursor(rt.console.screen))
+      reported = reported || (!report.empty() && line.rfind(report, 0) == 0);
+    EXPECT_EQ(reported, !report.empty());
+    EXPECT_EQ(testing::read_file(dir.file("tallymon.cfg")), row.expect_file);
+    EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"tallymon.cfg"});
   }
 }
 

@@ -132,6 +132,42 @@ TEST_F(GeneratorDiskFull, EachBulletinWriteThatFindsTheDiskFull) {
   }
 }
 
+// A run-time error that is no failure of the bulletin's own file, raised while the bulletin is
+// open: the error end gives the bulletin up, so both keep their old bytes and no other file
+// remains.
+TEST(GeneratorError, ErrorWhileABulletinIsOpenKeepsTheOldOne) {
+  struct Row {
+    const char* what;
+    std::size_t name_length;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"a BBS name of 65,535 characters", 65535, error::overflow},
+      {"a BBS name of 70,000 characters", 70000, error::overflow},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::TempDir dir;
+    testing::ConfigLines config;
+    config.bbs_name = std::string(row.name_length, 'N');
+    config.output_base = "avg";
+    testing::User sysop;
+    sysop.name = "Harbour Master";
+    sysop.logons = 3;
+    testing::write_file(dir.file("tallymon.cfg"), testing::config_text(config));
+    testing::write_file(dir.file("USERS.DAT"), testing::user_file({sysop}));
+    testing::write_file(dir.file("avg.ans"), kOldDisplayCode);
+    testing::write_file(dir.file("avg.asc"), kOldPlain);
+    Program rt("TALLYMON", posix_file_system());
+    EXPECT_EQ(testing::run_generator(rt, dir.path(), kDate), row.error);
+    EXPECT_EQ(row_text(rt.console.screen, 4).substr(0, 29), "Writing ANSI output file.....");
+    EXPECT_EQ(testing::read_file(dir.file("avg.ans")), kOldDisplayCode);
+    EXPECT_EQ(testing::read_file(dir.file("avg.asc")), kOldPlain);
+    EXPECT_EQ(testing::list_names(dir.path()),
+              (std::vector<std::string>{"USERS.DAT", "avg.ans", "avg.asc", "tallymon.cfg"}));
+  }
+}
+
 // Keys as redirected standard input delivers them: each byte one key.
 class TypedKeys final : public KeySource {
  public:

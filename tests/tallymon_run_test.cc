@@ -159,10 +159,12 @@ TEST_F(GeneratorRun, FailuresBeforeAnyBulletin) {
   }
 }
 
-TEST_F(GeneratorRun, MissingUserFileIsCreatedEmpty) {
+// The user file is the board's and is only read: a missing one is not made.
+TEST_F(GeneratorRun, MissingUserFileIsNotFoundAndNotCreated) {
   std::filesystem::remove(dir_.file("USERS.DAT"));
-  EXPECT_EQ(run(), error::overflow);
-  EXPECT_EQ(testing::read_file(dir_.file("users.dat")), "");
+  EXPECT_EQ(run(), error::file_not_found);
+  EXPECT_FALSE(testing::file_exists(dir_.file("users.dat")));
+  EXPECT_FALSE(testing::file_exists(dir_.file("USERS.DAT")));
   expect_old_bulletins();
 }
 
@@ -186,7 +188,7 @@ TEST_F(GeneratorRun, SecondBulletinFailsAfterTheFirstIsComplete) {
 
   // Each bulletin is created anew; the second creation finds no directory.
   testing::ScriptedFileSystem fs;
-  fs.fail(testing::FsCall::create_new, ENOENT, 2);
+  fs.fail(testing::FsCall::create_temporary, ENOENT, 2);
   Program rt("TALLYMON", fs);
   EXPECT_EQ(testing::run_generator(rt, dir_.path(), kDate), error::path_not_found);
   EXPECT_EQ(testing::trimmed_row(rt.console.screen, 5), "Writing ASCII output file.....");

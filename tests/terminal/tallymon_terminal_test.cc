@@ -2,6 +2,7 @@
 // back through libvterm, and with redirected input and output, its plain transcript.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -177,6 +178,13 @@ TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
        76, "Path not found",
        [](const TempDir& d) {
          return "tallymon: " + d.file("USERS.DAT") + "/users.dat: Not a directory";
+       }},
+      // The replacement works through the target's directory, but the line names the target.
+      {"bulletin a pipe without reader",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file("out.ans").c_str(), 0644), 0); }, 68,
+       "Device unavailable",
+       [](const TempDir& d) {
+         return "tallymon: " + d.file("out.ans") + ": No such device or address";
        }},
       {"no user counted",
        [](const TempDir& d) {
