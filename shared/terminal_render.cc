@@ -1,6 +1,8 @@
 #include "shared/terminal_render.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "shared/cp437.h"
@@ -270,11 +272,12 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r) {
   }
 }
 
-// Draws every cell of `now` that the terminal does not already show, row by row, each row
-// shifted first where `shifting` allows and that pays. Short runs of unchanged plain cells
-// between two changes are drawn again when that is cheaper than a cursor move.
-void draw_cells(Painter& p, Known& known, const Screen& now, bool shifting) {
-  for (int r = 0; r < kScreenRows; ++r) {
+// Draws every cell of the first `rows` rows of `now` that the terminal does not already show,
+// row by row, each row shifted first where `shifting` allows and that pays. Short runs of
+// unchanged plain cells between two changes are drawn again when that is cheaper than a cursor
+// move.
+void draw_cells(Painter& p, Known& known, const Screen& now, int rows, bool shifting) {
+  for (int r = 0; r < rows; ++r) {
     if (shifting) shift_row(p, known, now, r);
     for (int c = 0; c < kScreenColumns; ++c) {
       const int i = r * kScreenColumns + c;
@@ -314,6 +317,28 @@ void finish_update(Painter& p, const Screen& now, bool shape_known, CursorShape 
 
 }  // namespace
 
+int view_top(const Screen& model, int terminal_rows) {
+  if (terminal_rows >= kScreenRows) return 0;
+  if (model.row == kScreenRows - 1) return 1;
+  for (int c = 0; c < kScreenColumns; ++c) {
+    const std::uint8_t ch = cell_of(model, kScreenRows - 1, c).ch;
+    if (ch != ' ' && ch != 0) return 1;
+  }
+  return 0;
+}
+
+Screen screen_view(const Screen& model, int top) {
+  if (top == 0) return model;
+  Screen view = model;
+  const auto shift = static_cast<std::size_t>(top * kScreenColumns);
+  std::copy(model.cells.begin() + static_cast<std::ptrdiff_t>(shift), model.cells.end(),
+            view.cells.begin());
+  const Cell blank{' ', model.attribute};
+  std::fill(view.cells.end() - static_cast<std::ptrdiff_t>(shift), view.cells.end(), blank);
+  view.row = std::max(0, model.row - top);
+  return view;
+}
+
 std::string render_screen(const Screen& shown, const Screen& now, const RenderOptions& options,
                           int bells) {
   Painter p(shown.row, shown_column(shown), shown.attribute);
@@ -321,7 +346,7 @@ std::string render_screen(const Screen& shown, const Screen& now, const RenderOp
   known.cells = shown.cells;
   known.valid.fill(true);
   if (const int k = best_scroll(shown, now); k > 0) scroll(p, known, k);
-  draw_cells(p, known, now, options.terminal_columns == kScreenColumns);
+  draw_cells(p, known, now, options.rows, options.terminal_columns == kScreenColumns);
   finish_update(p, now, true, shown.cursor_shape, options, bells);
   if (!p.needs_hiding()) return std::move(p.bytes());
   return "\x1b[?25l" + p.bytes() + "\x1b[?25h";
@@ -330,7 +355,7 @@ std::string render_screen(const Screen& shown, const Screen& now, const RenderOp
 std::string render_full_screen(const Screen& now, const RenderOptions& options, int bells) {
   Painter p(0, 0, -1);
   Known known;  // nothing valid: every cell is drawn
-  draw_cells(p, known, now, false);
+  draw_cells(p, known, now, options.rows, false);
   finish_update(p, now, false, now.cursor_shape, options, bells);
   return "\x1b[?25l\x1b[0m\x1b[H\x1b[2J" + p.bytes() + "\x1b[?25h";
 }

@@ -43,7 +43,18 @@ struct RenderOptions {
   /// The terminal's width in columns, 0 when not known. Rows are shifted by inserting and
   /// deleting characters only on a terminal of exactly the model's 80 columns.
   int terminal_columns = 0;
+  /// The rows of the terminal that are drawn: 25, or 24 on a terminal of 24 rows, which shows
+  /// a view of the model (screen_view) and never gets its 25th row.
+  int rows = kScreenRows;
 };
+
+/// The first model row a terminal of `terminal_rows` rows shows: 0 where all 25 fit; on a
+/// terminal of 24 rows 0, or 1 while the cursor or any text is on the model's last row.
+int view_top(const Screen& model, int terminal_rows);
+
+/// The model as a terminal showing it from row `top` sees it: row `top` on top, the rows that
+/// do not fit blank, the cursor moved up with them.
+Screen screen_view(const Screen& model, int top);
 
 /// The bytes that bring a terminal showing `shown` (cells, cursor, cursor shape, and its pen at
 /// `shown.attribute`) up to `now`, including `bells` bells. Empty when nothing differs.

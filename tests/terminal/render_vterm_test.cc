@@ -2,6 +2,9 @@
 // terminal must show exactly the model - every glyph, colour, blink, the cursor and its shape -
 // however the model got there (typing, colour changes, scrolling, clearing, bells).
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,8 +12,10 @@
 #include <random>
 #include <string>
 
+#include "shared/console.h"
 #include "shared/cp437.h"
 #include "shared/screen.h"
+#include "shared/terminal.h"
 #include "shared/terminal_render.h"
 #include "terminal/vterm_screen.h"
 
@@ -254,6 +259,66 @@ TEST(RenderOnTerminalScroll, LongOutputScrollsRowsOneToTwentyFour) {
     if (HasFailure()) break;
   }
   EXPECT_EQ(term.row_text(24), "Z");
+}
+
+// The bytes a presenter has written to the pipe so far.
+std::string drain_pipe(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+// On a terminal of 24 rows the presenter shows the model's rows 1 to 24, and rows 2 to 25 while
+// the cursor or text is on row 25, repainting the whole screen when the view moves.
+TEST(PresenterOnTwentyFourRows, ViewFollowsTheLastRow) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  VtermScreen term(24, 80);
+  TerminalRestore restore;
+  RenderOptions options;
+  options.rows = 24;
+  TerminalPresenter presenter(pipe_fds[1], options, restore);
+  Console console;
+  console.presenter = &presenter;
+
+  // Shows model rows `top` to `top` + 23 and the cursor among them; `repainted`: the whole
+  // screen was drawn again.
+  auto expect_view = [&](int top, bool repainted, const std::string& step) {
+    SCOPED_TRACE(step);
+    const std::string bytes = drain_pipe(pipe_fds[0]);
+    term.feed(bytes);
+    EXPECT_EQ(bytes.find("\x1b[2J") != std::string::npos, repainted);
+    for (int r = 0; r < 24; ++r) {
+      std::string want = row_text(console.screen, top + r);
+      while (!want.empty() && want.back() == ' ') want.pop_back();
+      EXPECT_EQ(term.row_text(r), want) << "terminal row " << r;
+    }
+    EXPECT_EQ(term.cursor().row, console.screen.row - top);
+  };
+
+  console_clear(console);
+  expect_view(0, true, "first update");
+  for (int i = 1; i <= 30; ++i) {
+    console_write(console, "row " + std::to_string(i));
+    console_line_end(console);
+  }
+  expect_view(0, false, "scrolled within rows 1 to 24");
+  console_move_cursor(console, 24, 0, CursorShape::underline);
+  console_write(console, "the last row");
+  expect_view(1, true, "text on row 25");
+  console_write(console, " goes on");
+  expect_view(1, false, "more on row 25");
+  console_move_cursor(console, 3, 0, CursorShape::underline);
+  console_present(console);
+  expect_view(1, false, "the cursor up, the text still on row 25");
+  console_clear(console);
+  expect_view(0, true, "cleared");
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
 }
 
 }  // namespace

@@ -270,6 +270,33 @@ TEST_F(TallysetTerminal, EnterAtEveryQuestion) {
   EXPECT_EQ(config(), "\r\n\r\n\r\n\r\n\r\n, , , , , \r\n");
 }
 
+// A terminal answering on its own (here a window title, as ESC ] and as 0x9D) types nothing into
+// the answer; a character code page 437 cannot hold is refused with the bell.
+TEST_F(TallysetTerminal, TerminalStringsTypeNothingAndForeignCharactersRing) {
+  const auto bells = [](const PtySession& s) {
+    return std::count(s.output().begin(), s.output().end(), '\a');
+  };
+  PtySession session(options());
+  wait_for_first_question(session);
+  session.send("My");
+  session.send("\x1b]0;title\x07");
+  session.send(
+      "\x9D"
+      "2;title\x9C");
+  session.send(" B");
+  ASSERT_TRUE(session.wait_for_text("Name : My B"));
+  EXPECT_EQ(bells(session), 0);
+  session.send("\xE2\x82\xAC");  // the euro sign
+  EXPECT_TRUE(session.wait_until([&] { return bells(session) == 1; }));
+  session.send("BS");
+  ASSERT_TRUE(session.wait_for_text("Name : My BBS"));
+  expect_shown(session, {{3, {{0, "Enter Your BBS Name : My BBS", 10}}}});
+  EXPECT_EQ(bells(session), 1);
+  session.send("\rC:\\BBS\rC:\\BBS\\TXT\\AVERAGE\ry\rn\r4\r14\r15\r7\r11\r1\r");
+  EXPECT_EQ(session.wait_exit(), exited_with(0));
+  EXPECT_EQ(config(), kExampleFile);
+}
+
 TEST_F(TallysetTerminal, RedirectedInputThatRunsOut) {
   const std::string report = "Input past end of file in module TALLYSET at address ";
   {
@@ -277,7 +304,11 @@ TEST_F(TallysetTerminal, RedirectedInputThatRunsOut) {
     write_file(dir.file(kConfigName), kOldFile);
     const RedirectedRun run = run_redirected(TALLYSET_PATH, {}, dir.path(), "My BBS\r\r\r");
     EXPECT_EQ(run.status, exited_with(62));
-    EXPECT_NE(run.output.find("\n" + report), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(report), std::string::npos) << run.output;
+    EXPECT_TRUE(run.error.starts_with(report)) << run.error;
+    EXPECT_TRUE(
+        run.error.ends_with("\ntallyset: Input past end of file: the keyboard input ended\n"))
+        << run.error;
     EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
     EXPECT_EQ(config(), kOldFile);
   }
