@@ -4,8 +4,9 @@
 /// programs use. Checking here takes the place of enabled floating-point exceptions: the same
 /// conditions give the same errors without touching the floating-point environment.
 ///
-/// store, checked_add and checked_divide are inline: they sit in the scan's inner loop.
+/// store, checked_add, add_stored and checked_divide are inline: they sit in the scan's inner loop.
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -49,6 +50,21 @@ inline Working checked_add(Working a, Working b) {
   // Covers both the invalid infinity - infinity (a NaN) and a sum beyond the extended range.
   if (std::isnan(sum) || std::isinf(sum)) raise_runtime_error(error::overflow);
   return sum;
+}
+
+/// store(checked_add(sum, value)) for two 32-bit floats, which is the sum rounded once to 32 bits:
+/// rounding first to the 64-bit significand and then to 32 bits never changes a sum of two floats
+/// (64 >= 2 x 24 + 2), and both roundings overflow together. Where floats are calculated as
+/// floats the sum is therefore formed directly, without the extended format; elsewhere (an x87
+/// without excess-precision rounding) through it.
+inline float add_stored(float sum, float value) {
+#if FLT_EVAL_METHOD == 0
+  const float result = sum + value;
+  if (std::isinf(result)) raise_runtime_error(error::overflow);
+  return result;
+#else
+  return store(checked_add(sum, value));
+#endif
 }
 
 /// Nearest integer, halves to even, range checked on the rounded result: outside -32768 to 32767,

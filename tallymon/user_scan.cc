@@ -14,9 +14,18 @@ namespace tally {
 namespace {
 
 // One addition into a running sum: formed at extended precision, stored back as a 32-bit float,
-// so a sum past 16,777,216 loses its lowest digits exactly as a 32-bit store does.
-void add_into(float& sum, Working value) {
-  sum = store(checked_add(sum, value));
+// so a sum past 16,777,216 loses its lowest digits exactly as a 32-bit store does. A whole number
+// of at most 2^24 is itself a float, and for two floats add_stored gives that same float.
+void add_into(float& sum, float value) {
+  sum = add_stored(sum, value);
+}
+void add_into(float& sum, std::int32_t value) {
+  constexpr std::int32_t kWholeFloats = 1 << 24;  // every whole number up to here is a float
+  if (value >= -kWholeFloats && value <= kWholeFloats) {
+    sum = add_stored(sum, static_cast<float>(value));
+  } else {
+    sum = store(checked_add(sum, value));
+  }
 }
 
 bool is_ascii_digit(char c) {
@@ -50,10 +59,13 @@ BirthMonthYear read_birth_date(std::string_view birth_date) {
 
 float user_age(const CurrentDate& today, std::string_view birth_date) {
   const auto [birth_month, birth_year] = read_birth_date(birth_date);
-  float age = store(static_cast<Working>(today.current_year) - birth_year);
-  if (today.current_month < birth_month) age = store(static_cast<Working>(age) - 1);
+  // Differences of floats, stored: add_stored of the negated float is the same number.
+  float age = add_stored(today.current_year, -birth_year);
+  if (today.current_month < birth_month) age = add_stored(age, -1.0f);
   // Both years lack their century. Taken modulo 100 (rounding towards minus infinity), a user
-  // born in 85 is 41 in 26 instead of -59: the window assumes nobody is 100 or older.
+  // born in 85 is 41 in 26 instead of -59: the window assumes nobody is 100 or older. An age
+  // already within 0 to 99 is its own remainder.
+  if (age >= 0 && age < 100) return age;
   const Working whole_centuries = std::floor(static_cast<Working>(age) / 100);
   return store(static_cast<Working>(age) - 100 * whole_centuries);
 }

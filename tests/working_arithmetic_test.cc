@@ -4,7 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "shared/runtime_errors.h"
@@ -132,6 +134,61 @@ TEST(WorkingArithmetic, SumsKeepExtendedPrecisionUntilStored) {
   const Working quotient = checked_divide(29360138.0f, 8388611.0f);
   EXPECT_EQ(round_to_int16(quotient), 3);
   EXPECT_EQ(round_to_int16(store(quotient)), 4);
+}
+
+TEST(WorkingArithmetic, AddStoredIsTheStoredExtendedSum) {
+  struct Row {
+    const char* what;
+    float sum;
+    float value;
+    float stored;  // 0 with overflow set: the addition raises error::overflow
+    bool overflow;
+  };
+  const float half_ulp_of_max = std::ldexp(1.0f, 103);
+  const Row rows[] = {
+      {"2^24 + 1 is a tie and goes to even", 16777216.0f, 1.0f, 16777216.0f, false},
+      {"2^24 + 2 + 1 is a tie and goes to even", 16777218.0f, 1.0f, 16777220.0f, false},
+      {"a small value is lost in a large sum", 1e30f, 1.0f, 1e30f, false},
+      {"differences of two-digit years", 26.0f, -85.0f, -59.0f, false},
+      {"just below the overflow tie", FLT_MAX, std::ldexp(1.0f, 102), FLT_MAX, false},
+      {"the tie above the largest overflows", FLT_MAX, half_ulp_of_max, 0.0f, true},
+      {"and below the most negative", -FLT_MAX, -half_ulp_of_max, 0.0f, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.overflow) {
+      EXPECT_EQ(error_of([&] { add_stored(row.sum, row.value); }), error::overflow);
+      EXPECT_EQ(error_of([&] { store(checked_add(row.sum, row.value)); }), error::overflow);
+    } else {
+      EXPECT_EQ(add_stored(row.sum, row.value), row.stored);
+      EXPECT_EQ(store(checked_add(row.sum, row.value)), row.stored);
+    }
+  }
+}
+
+TEST(WorkingArithmetic, AddStoredAgreesWithTheExtendedSumOverRandomFloats) {
+  // Bit patterns of every exponent, and close exponents where the roundings meet; NaNs and
+  // infinities are left out (no sum ever holds one).
+  std::mt19937 bits(20261223);
+  auto finite = [&](std::uint32_t pattern) {
+    float f;
+    std::memcpy(&f, &pattern, sizeof f);
+    return std::isfinite(f) ? f : 1.0f;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint32_t pattern = bits();
+    const float a = finite(pattern);
+    // Every other pair: the same exponent or the next ones, either sign.
+    const float b = (i % 2 == 0) ? finite(bits()) : finite(pattern ^ (bits() & 0x81FFFFFF));
+    const int fast = error_of([&] { (void)add_stored(a, b); });
+    const int extended = error_of([&] { (void)store(checked_add(a, b)); });
+    ASSERT_EQ(fast, extended) << a << " + " << b;
+    if (fast == 0) {
+      const float x = add_stored(a, b);
+      const float y = store(checked_add(a, b));
+      ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << a << " + " << b;
+    }
+  }
 }
 
 }  // namespace
