@@ -88,7 +88,7 @@ void run_script(benchmark::State& state, const Script& script) {
   std::vector<std::size_t> costs;
   std::size_t full_repaint = 0;
   for (auto _ : state) {
-    Runtime rt{"TALLYSET", posix_file_system()};
+    Runtime rt{"TALLYSET", native_file_system()};
     CountingPresenter presenter;
     rt.console.presenter = &presenter;
     MeteredKeys keys{presenter};

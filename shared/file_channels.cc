@@ -182,6 +182,12 @@ void close_channel(ChannelTable& table, int number) {
 
 }  // namespace
 
+ChannelTable::~ChannelTable() {
+  for (std::unique_ptr<FileChannel>& channel : channels) {
+    if (channel != nullptr) discard_channel(*file_system, std::move(channel));
+  }
+}
+
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode) {
   FileSystem& fs = *table.file_system;

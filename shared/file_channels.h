@@ -43,6 +43,11 @@ struct FileChannel {
 /// The channel table of one program run. Index 0 is never used.
 struct ChannelTable {
   explicit ChannelTable(FileSystem& fs) : file_system(&fs) {}
+  /// Releases every channel still open without committing anything: handles are closed, and an
+  /// output channel's temporary file is removed, so its target stays as it was.
+  ~ChannelTable();
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
   FileSystem* file_system;
   std::array<std::unique_ptr<FileChannel>, 256> channels;
 };

@@ -55,7 +55,7 @@ class FileSystem {
   virtual int current_directory(std::string& out) = 0;
 };
 
-/// The real file system of the process.
-FileSystem& posix_file_system();
+/// The real file system of the process, through the platform's own calls.
+FileSystem& native_file_system();
 
 }  // namespace tally

@@ -1,11 +1,12 @@
 #pragma once
-/// The two places keys come from: a terminal in raw mode, whose special keys arrive as escape
-/// sequences, and standard input that is not a terminal, whose bytes are the keys.
+/// The two places keys come from on POSIX: a terminal in raw mode, whose special keys arrive as
+/// escape sequences, and standard input that is not a terminal, whose bytes are the keys.
 
 #include <cstddef>
 #include <deque>
 #include <optional>
 
+#include "shared/key_sources.h"
 #include "shared/keyboard.h"
 
 namespace tally {

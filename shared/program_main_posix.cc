@@ -13,7 +13,7 @@ namespace tally {
 
 int run_main(const std::string& module, bool break_key_is_input,
              const std::function<void(Runtime&)>& body) {
-  Runtime rt(module, posix_file_system());
+  Runtime rt(module, native_file_system());
   // Both facts are taken once, at start, and hold for the whole run.
   rt.stdin_is_terminal = isatty(STDIN_FILENO) == 1;
   rt.stdout_is_terminal = isatty(STDOUT_FILENO) == 1;
@@ -37,12 +37,7 @@ int run_main(const std::string& module, bool break_key_is_input,
   }
   rt.console.presenter = presenter.get();
 
-  std::unique_ptr<KeySource> keys;
-  if (rt.stdin_is_terminal) {
-    keys = std::make_unique<TerminalKeySource>(STDIN_FILENO);
-  } else {
-    keys = std::make_unique<StdinKeySource>(STDIN_FILENO);
-  }
+  const std::unique_ptr<KeySource> keys = native_key_source(rt.stdin_is_terminal);
   rt.keys = keys.get();
 
   int status = 0;

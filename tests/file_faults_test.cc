@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/file_channels.h"
+#include "shared/platform_errno.h"
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
 #include "support/scripted_file_system.h"
@@ -54,12 +55,13 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
       {"short write at the 513th byte", [](auto& s) { s.short_write(100); }, 600, error::disk_full},
       {"nothing stored, disk full", [](auto& s) { s.fail(FsCall::write, ENOSPC); }, 100,
        error::disk_full},
-      {"quota exceeded", [](auto& s) { s.fail(FsCall::write, EDQUOT); }, 100, error::disk_full},
+      {"quota exceeded", [](auto& s) { s.fail(FsCall::write, errno_value::disk_quota); }, 100,
+       error::disk_full},
       {"device fails to write", [](auto& s) { s.fail(FsCall::write, EIO); }, 700,
        error::device_fault},
       {"write-protected medium", [](auto& s) { s.fail(FsCall::write, EROFS); }, 10,
        error::permission_denied},
-      {"medium removed", [](auto& s) { s.fail(FsCall::write, ENOMEDIUM); }, 10,
+      {"medium removed", [](auto& s) { s.fail(FsCall::write, errno_value::no_medium); }, 10,
        error::disk_not_ready},
       {"write refused otherwise", [](auto& s) { s.fail(FsCall::write, EBADF); }, 10,
        error::path_file_access_error},
@@ -143,10 +145,10 @@ TEST_F(FileFaults, OpeningFailuresByMode) {
        error::file_not_found},
       {"input, device failure", Mode::sequential_input, true, FsCall::open_existing, EIO, 1,
        error::device_io_error},
-      {"input, no medium", Mode::sequential_input, true, FsCall::open_existing, ENOMEDIUM, 1,
-       error::disk_not_ready},
-      {"input, unreadable medium", Mode::sequential_input, true, FsCall::open_existing, EMEDIUMTYPE,
-       1, error::disk_media_error},
+      {"input, no medium", Mode::sequential_input, true, FsCall::open_existing,
+       errno_value::no_medium, 1, error::disk_not_ready},
+      {"input, unreadable medium", Mode::sequential_input, true, FsCall::open_existing,
+       errno_value::wrong_medium, 1, error::disk_media_error},
       {"input, unnamed failure", Mode::sequential_input, true, FsCall::open_existing, ELOOP, 1,
        error::file_not_found},
       // Sequential output over an existing file.
@@ -159,8 +161,8 @@ TEST_F(FileFaults, OpeningFailuresByMode) {
       // Sequential output creating its file.
       {"output, directory full", Mode::sequential_output, false, FsCall::create_new, ENOSPC, 1,
        error::too_many_files},
-      {"output, quota", Mode::sequential_output, false, FsCall::create_new, EDQUOT, 1,
-       error::too_many_files},
+      {"output, quota", Mode::sequential_output, false, FsCall::create_new, errno_value::disk_quota,
+       1, error::too_many_files},
       {"output, create refused", Mode::sequential_output, false, FsCall::create_new, EACCES, 1,
        error::path_file_access_error},
       {"output, too many open files", Mode::sequential_output, false, FsCall::create_new, EMFILE, 1,
@@ -254,7 +256,7 @@ TEST_F(FileFaults, ReadFailuresKeepTheChannelOpen) {
        [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::device_io_error},
       {"record position refused", FsCall::read_at, EINVAL,
        [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::bad_record_number},
-      {"record read, no medium", FsCall::read_at, ENOMEDIUM,
+      {"record read, no medium", FsCall::read_at, errno_value::no_medium,
        [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::disk_not_ready},
   };
   for (const Row& row : rows) {
@@ -283,6 +285,30 @@ TEST_F(FileFaults, CloseAllGoesOnAfterAFailedChannel) {
   EXPECT_EQ(read_file(dir.file("a.ans")), "old a");
   EXPECT_EQ(read_file(dir.file("b.asc")), "ABCDEFGHIJ");
   EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{"a.ans", "b.asc"}));
+}
+
+// A table dropped with channels open (a program left by an exception other than its ends) gives
+// every handle back and commits nothing: the target of an output channel stays as it was and
+// its temporary file is gone, so the directory can be removed.
+TEST(ChannelTableLifetime, DroppedTableReleasesOpenChannelsWithoutCommitting) {
+  TempDir dir;
+  testing::ScopedCurrentDir cwd{dir.path()};
+  write_file(dir.file("tallymon.cfg"), "config");
+  write_file(dir.file("bull.ans"), "old bulletin");
+  ScriptedFileSystem fs;
+  {
+    ChannelTable files{fs};
+    open_file_channel(files, "tallymon.cfg", 1, kNoRecordLength, ChannelMode::sequential_input);
+    open_file_channel(files, "users.dat", 2, static_cast<int>(kUserRecord),
+                      ChannelMode::record_access);
+    open_file_channel(files, "bull.ans", 3, kNoRecordLength, ChannelMode::sequential_output);
+    for (char c : std::string("new bulletin")) write_channel_byte(files, 3, c);
+  }
+  EXPECT_EQ(fs.count(FsCall::close),
+            fs.count(FsCall::open_existing) + fs.count(FsCall::create_new));
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "old bulletin");
+  EXPECT_EQ(list_names(dir.path()),
+            (std::vector<std::string>{"bull.ans", "tallymon.cfg", "users.dat"}));
 }
 
 }  // namespace

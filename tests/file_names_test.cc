@@ -151,7 +151,7 @@ TEST_F(LocateFile, MatchesComponentsWithoutRegardToCase) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     LocatedFile located;
-    ASSERT_EQ(locate_file(posix_file_system(), dir.path() + row.name, located), 0);
+    ASSERT_EQ(locate_file(native_file_system(), dir.path() + row.name, located), 0);
     EXPECT_EQ(located.path, dir.path() + row.path);
     EXPECT_EQ(located.exists, row.exists);
   }
@@ -159,14 +159,14 @@ TEST_F(LocateFile, MatchesComponentsWithoutRegardToCase) {
 
 TEST_F(LocateFile, MissingDirectory) {
   LocatedFile located;
-  EXPECT_EQ(locate_file(posix_file_system(), dir.path() + "/nodir/users.dat", located), -ENOENT);
-  EXPECT_EQ(locate_file(posix_file_system(), dir.path() + "/bbs/users.dat/x", located), -ENOTDIR);
+  EXPECT_EQ(locate_file(native_file_system(), dir.path() + "/nodir/users.dat", located), -ENOENT);
+  EXPECT_EQ(locate_file(native_file_system(), dir.path() + "/bbs/users.dat/x", located), -ENOTDIR);
 }
 
 TEST_F(LocateFile, BrokenLinkCountsAsExisting) {
   ASSERT_EQ(::symlink("nowhere", dir.file("BBS/link").c_str()), 0);
   LocatedFile located;
-  ASSERT_EQ(locate_file(posix_file_system(), dir.path() + "/bbs/LINK", located), 0);
+  ASSERT_EQ(locate_file(native_file_system(), dir.path() + "/bbs/LINK", located), 0);
   EXPECT_EQ(located.path, dir.path() + "/BBS/link");
   EXPECT_TRUE(located.exists);
 }
@@ -198,7 +198,7 @@ TEST(FollowLinks, EndsAtTheFileTheLinksPointAt) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     std::string to;
-    EXPECT_EQ(follow_links(posix_file_system(), row.from, to), row.result);
+    EXPECT_EQ(follow_links(native_file_system(), row.from, to), row.result);
     if (row.result == 0) {
       EXPECT_EQ(to, row.to);
     }

@@ -66,7 +66,7 @@ class FullDiskFileSystem : public FileSystem {
   int current_directory(std::string& out) override { return real().current_directory(out); }
 
  private:
-  static FileSystem& real() { return posix_file_system(); }
+  static FileSystem& real() { return native_file_system(); }
   int note(const std::string& path, int handle) {
     if (handle >= 0 && path.find("full") != std::string::npos) full_handles_.push_back(handle);
     return handle;

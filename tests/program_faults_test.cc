@@ -85,7 +85,7 @@ class GeneratorDiskFull : public ::testing::Test {
       testing::write_file(d->file("USERS.DAT"), testing::user_file({sysop, caller}));
     }
     // The bulletins of the same run on a disk with room: what a finished one holds.
-    Runtime rt("TALLYMON", posix_file_system());
+    Runtime rt("TALLYMON", native_file_system());
     ASSERT_EQ(testing::run_generator(rt, roomy_.path(), kDate), 0);
     new_display_code_ = testing::read_file(roomy_.file("avg.ans"));
     new_plain_ = testing::read_file(roomy_.file("avg.asc"));

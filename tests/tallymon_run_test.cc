@@ -80,7 +80,7 @@ class GeneratorRun : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  Runtime rt_{"TALLYMON", posix_file_system()};
+  Runtime rt_{"TALLYMON", native_file_system()};
 };
 
 TEST_F(GeneratorRun, ConsoleLinesAndColours) {
@@ -151,7 +151,7 @@ TEST_F(GeneratorRun, FailuresBeforeAnyBulletin) {
     testing::write_file(dir.file("USERS.DAT"), row.users);
     testing::write_file(dir.file("out.ans"), kOld);
     testing::write_file(dir.file("out.asc"), kOld);
-    Runtime rt("TALLYMON", posix_file_system());
+    Runtime rt("TALLYMON", native_file_system());
     EXPECT_EQ(testing::run_generator(rt, dir.path(), kDate), row.error);
     EXPECT_EQ(
         console_row(rt, row.report_row)

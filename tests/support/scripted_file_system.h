@@ -36,7 +36,7 @@ enum class FsCall {
 
 class ScriptedFileSystem final : public FileSystem {
  public:
-  explicit ScriptedFileSystem(FileSystem& real = posix_file_system()) : real_(real) {}
+  explicit ScriptedFileSystem(FileSystem& real = native_file_system()) : real_(real) {}
 
   /// Makes `times` calls of kind `call`, starting with the `nth` one made after this (counted
   /// from 1), return -errno_value without reaching the real file system. A failed close still

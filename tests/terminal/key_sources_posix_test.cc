@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/key_sources.h"
+#include "shared/key_sources_posix.h"
 
 namespace tally {
 namespace {
