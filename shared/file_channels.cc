@@ -195,12 +195,8 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
   const bool device = is_device_name(name);
   ResolvedName resolved;
   if (!device) {
-    std::string current_dir;
-    if (name.front() != '/' && name.front() != '\\') {
-      const int r = fs.current_directory(current_dir);
-      if (r < 0) raise_for(r, mode, FileStep::opening);
-    }
-    resolved = resolve_file_name(name, current_dir);
+    const int r = resolve_name_for(fs, name, resolved);
+    if (r < 0) raise_for(r, mode, FileStep::opening);
   }
   if (number <= 0 || number > kLastChannel) raise_runtime_error(error::bad_file_name_or_number);
   if (table.channels[number] != nullptr) raise_runtime_error(error::file_already_open);

@@ -80,25 +80,22 @@ bool is_device_name(std::string_view name) {
   });
 }
 
-ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir) {
-  for (char c : name) {
+namespace {
+
+// Applies the components of `rest` to the components `path` already holds: "." is dropped, ".."
+// drops the component before it but never one of the first `kept` (the root, or the drive).
+// The full path is `prefix` followed by each component after a "/". Raises 64 for a refused
+// byte, for ".." above the root, and for a full path whose length, less `uncounted`, is over
+// kMaxFullPath.
+ResolvedName resolve_components(std::vector<std::string> path, std::size_t kept,
+                                std::string_view rest, std::size_t uncounted) {
+  for (char c : rest) {
     if (is_refused(c)) raise_runtime_error(error::bad_file_name);
-  }
-  std::vector<std::string> path;
-  std::string_view rest = name;
-  if (!rest.empty() && is_separator(rest.front())) {
-    rest.remove_prefix(1);
-  } else {
-    // The current directory comes from the system in canonical form: no empty, "." or ".."
-    // components to apply.
-    for (std::string& part : split_components(current_dir)) {
-      if (!part.empty()) path.push_back(std::move(part));
-    }
   }
   for (std::string& part : split_components(rest)) {
     if (part == ".") continue;
     if (part == "..") {
-      if (path.empty()) raise_runtime_error(error::bad_file_name);
+      if (path.size() <= kept) raise_runtime_error(error::bad_file_name);
       path.pop_back();
       continue;
     }
@@ -111,10 +108,92 @@ ResolvedName resolve_file_name(std::string_view name, const std::string& current
     if (i > 0) resolved.path += '/';
     resolved.path += path[i];
   }
-  if (resolved.path.size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+  if (resolved.path.size() - uncounted > kMaxFullPath) raise_runtime_error(error::bad_file_name);
   resolved.key = resolved.path;
   std::transform(resolved.key.begin(), resolved.key.end(), resolved.key.begin(), upper_ascii);
   return resolved;
+}
+
+// The components of a directory the system gave in canonical form: none is empty, "." or "..".
+std::vector<std::string> directory_components(const std::string& dir) {
+  std::vector<std::string> parts;
+  for (std::string& part : split_components(dir)) {
+    if (!part.empty()) parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+}  // namespace
+
+ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir) {
+  if (!name.empty() && is_separator(name.front())) {
+    name.remove_prefix(1);
+    return resolve_components({}, 0, name, 0);
+  }
+  return resolve_components(directory_components(current_dir), 0, name, 0);
+}
+
+char drive_of_name(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return 0;
+  const char letter = upper_ascii(name[0]);
+  return letter >= 'A' && letter <= 'Z' ? letter : 0;
+}
+
+bool needs_drive_directory(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  return name.empty() || !is_separator(name.front());
+}
+
+ResolvedName resolve_dos_file_name(std::string_view name, char drive,
+                                   const std::string& drive_dir) {
+  if (name.size() >= 2 && name[1] == ':') {
+    // Only a letter names a drive; anything else before the ":" is a refused character.
+    if (drive_of_name(name) == 0) raise_runtime_error(error::bad_file_name);
+    name.remove_prefix(2);
+  }
+  const std::string root = {drive, ':'};
+  // The leading "/" of the path is not in the DOS form ("C:\BBS"), so it is not counted.
+  if (!name.empty() && is_separator(name.front())) {
+    name.remove_prefix(1);
+    return resolve_components({root}, 1, name, 1);
+  }
+  std::vector<std::string> path = directory_components(drive_dir);
+  if (path.empty() || path.front() != root) path.insert(path.begin(), root);
+  return resolve_components(std::move(path), 1, name, 1);
+}
+
+std::string dos_form(const std::string& path) {
+  std::string out = path.size() > 1 && path.front() == '/' ? path.substr(1) : path;
+  std::replace(out.begin(), out.end(), '/', '\\');
+  if (out.size() == 2 && out[1] == ':') out += '\\';
+  return out;
+}
+
+int resolve_name_for(FileSystem& fs, std::string_view name, ResolvedName& out) {
+  std::string dir;
+  if (!fs.has_drive_letters()) {
+    if (!is_separator(name.front())) {
+      const int r = fs.current_directory(dir);
+      if (r < 0) return r;
+    }
+    out = resolve_file_name(name, dir);
+    return 0;
+  }
+  char drive = drive_of_name(name);
+  if (drive == 0) {
+    // The current drive is the drive of the current directory, whose own directory it is.
+    const int r = fs.current_directory(dir);
+    if (r < 0) return r;
+    drive = drive_of_name(std::string_view(dir).substr(1));
+    if (drive == 0) return -ENODEV;  // a current directory on no drive (a network path)
+  } else if (needs_drive_directory(name)) {
+    const int r = fs.drive_directory(drive, dir);
+    if (r < 0) return r;
+  } else if (!fs.drive_exists(drive)) {
+    return -ENODEV;
+  }
+  out = resolve_dos_file_name(name, drive, dir);
+  return 0;
 }
 
 int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out) {

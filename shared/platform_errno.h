@@ -7,6 +7,10 @@
 
 namespace tally::errno_value {
 
+/// A failure that none of the errno names describes; the error table treats it as any failure
+/// it does not name.
+inline constexpr int unlisted = 2000;
+
 #ifdef EDQUOT
 inline constexpr int disk_quota = EDQUOT;  // the user's disk quota is used up
 #else

@@ -64,6 +64,11 @@ class FullDiskFileSystem : public FileSystem {
     return real().list_directory(path, names);
   }
   int current_directory(std::string& out) override { return real().current_directory(out); }
+  bool has_drive_letters() override { return real().has_drive_letters(); }
+  bool drive_exists(char drive) override { return real().drive_exists(drive); }
+  int drive_directory(char drive, std::string& out) override {
+    return real().drive_directory(drive, out);
+  }
 
  private:
   static FileSystem& real() { return native_file_system(); }

@@ -70,6 +70,11 @@ class ScriptedFileSystem final : public FileSystem {
   int read_link(const std::string& path, std::string& out) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int current_directory(std::string& out) override;
+  bool has_drive_letters() override { return real_.has_drive_letters(); }
+  bool drive_exists(char drive) override { return real_.drive_exists(drive); }
+  int drive_directory(char drive, std::string& out) override {
+    return real_.drive_directory(drive, out);
+  }
 
  private:
   struct Rule {

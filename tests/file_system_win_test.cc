@@ -1,0 +1,165 @@
+// The file layer on Windows with real files: drive letters and the current directory of each
+// drive, files held by another handle, read-only files, and the hidden temporary file of an
+// output channel.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shared/file_channels.h"
+#include "shared/runtime_errors.h"
+#include "support/error_of.h"
+#include "support/temp_dir.h"
+
+namespace tally {
+namespace {
+
+using testing::error_of;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+using Mode = ChannelMode;
+
+std::wstring wide(const std::string& text) {
+  return std::filesystem::path(text).wstring();
+}
+
+class WindowsFiles : public ::testing::Test {
+ protected:
+  void write_text(int number, const std::string& text) {
+    for (char c : text) write_channel_byte(files, number, static_cast<std::uint8_t>(c));
+  }
+
+  TempDir dir;
+  testing::ScopedCurrentDir cwd{dir.path()};
+  ChannelTable files{native_file_system()};
+};
+
+TEST_F(WindowsFiles, NamesWithTheCurrentDriveAndWithout) {
+  testing::make_directory(dir.file("BBS"));
+  write_file(dir.file("BBS/USERS.DAT"), std::string(1567, 'u'));
+  const std::string drive = dir.path().substr(0, 2);  // "C:" under wine
+  const std::string rest = dir.path().substr(2);      // "\users\...\tally-test-..."
+  struct Row {
+    const char* what;
+    std::string name;
+  };
+  const std::vector<Row> rows = {
+      {"relative, other case", "bbs\\users.dat"},
+      {"full name, lower-case drive",
+       std::string(1, static_cast<char>(drive[0] | 0x20)) + ":" + rest + "\\BBS\\USERS.DAT"},
+      {"root of the current drive, slashes", rest + "/bbs/users.dat"},
+      {"drive and relative name", drive + "BBS\\.\\..\\BBS\\USERS.DAT"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what + (": " + row.name));
+    EXPECT_EQ(error_of([&] { open_file_channel(files, row.name, 1, 1567, Mode::record_access); }),
+              0);
+    std::uint8_t area[1567];
+    read_record(files, 1, 1, area, sizeof area);
+    EXPECT_EQ(area[1566], 'u');
+    close_file_channels(files, {1});
+  }
+}
+
+// "D:BBS" is relative to the current directory of D:, which Windows keeps for every drive. The
+// drive Z: that wine maps to the root of the host is the other drive here.
+TEST_F(WindowsFiles, DriveRelativeNameUsesThatDrivesDirectory) {
+  if (!std::filesystem::exists("Z:\\tmp")) GTEST_SKIP() << "no drive Z: with a \\tmp";
+  const std::string other = "Z:\\tmp\\" + std::filesystem::path(dir.path()).filename().string();
+  std::filesystem::create_directory(other);
+  ASSERT_TRUE(SetEnvironmentVariableW(L"=Z:", wide(other).c_str()));
+  open_file_channel(files, "z:bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+  write_text(1, "on Z:");
+  close_file_channels(files, {1});
+  SetEnvironmentVariableW(L"=Z:", nullptr);
+  EXPECT_EQ(read_file(other + "\\bull.ans"), "on Z:");
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "<missing>");
+  std::error_code ignored;
+  std::filesystem::remove_all(other, ignored);
+}
+
+TEST_F(WindowsFiles, MissingDriveIsDeviceUnavailable) {
+  char missing = 0;
+  for (char letter = 'Y'; letter >= 'D' && missing == 0; --letter) {
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) missing = letter;
+  }
+  ASSERT_NE(missing, 0);
+  for (const std::string& name :
+       {std::string(1, missing) + ":x.cfg", std::string(1, missing) + ":\\bbs\\x.cfg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(error_of([&] {
+                open_file_channel(files, name, 1, kNoRecordLength, Mode::sequential_input);
+              }),
+              error::device_unavailable);
+    EXPECT_EQ(find_channel(files, 1), nullptr);
+  }
+}
+
+TEST_F(WindowsFiles, ReadOnlyTargetIsAPathFileAccessError) {
+  write_file(dir.file("bull.ans"), "old");
+  ASSERT_TRUE(SetFileAttributesW(wide(dir.file("bull.ans")).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(error_of([&] {
+              open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+            }),
+            error::path_file_access_error);
+  SetFileAttributesW(wide(dir.file("bull.ans")).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "old");
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+}
+
+// Another program's handle without write sharing refuses the opening; one without delete
+// sharing refuses the replacement at the close. Either is waited for briefly, then 70, and the
+// old file stays as it was.
+TEST_F(WindowsFiles, TargetHeldByAnotherHandleIsPermissionDenied) {
+  write_file(dir.file("bull.ans"), "old");
+  const std::wstring target = wide(dir.file("bull.ans"));
+  HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error_of([&] {
+              open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+            }),
+            error::permission_denied);
+  CloseHandle(held);
+
+  held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+  write_text(1, "new");
+  EXPECT_EQ(error_of([&] { close_file_channels(files, {1}); }), error::permission_denied);
+  CloseHandle(held);
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "old");
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+}
+
+TEST_F(WindowsFiles, TemporaryFileIsHiddenUntilItReplacesTheTarget) {
+  write_file(dir.file("bull.ans"), "old");
+  open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+  write_text(1, "new bulletin");
+  const std::vector<std::string> names = testing::list_names(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  const DWORD temp = GetFileAttributesW(wide(dir.file(names[0])).c_str());
+  EXPECT_NE(temp & FILE_ATTRIBUTE_HIDDEN, 0u) << names[0];
+  close_file_channels(files, {1});
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "new bulletin");
+  const DWORD target = GetFileAttributesW(wide(dir.file("bull.ans")).c_str());
+  EXPECT_EQ(target & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+}
+
+TEST_F(WindowsFiles, NewRecordFileIsAPlainFile) {
+  open_file_channel(files, "USERS.DAT", 1, 1567, Mode::record_access);
+  close_file_channels(files, {1});
+  const DWORD attributes = GetFileAttributesW(wide(dir.file("USERS.DAT")).c_str());
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
+}
+
+}  // namespace
+}  // namespace tally
