@@ -1,18 +1,24 @@
-// The console presenter on a real Windows console: what it writes is read back with
+// The console on a real Windows console: what the presenter writes is read back with
 // ReadConsoleOutputW, cell by cell, for both screens of the dialog, and the console's colours
-// and cursor are given back at the end.
+// and cursor are given back at the end; key events written into the console's input come out
+// of the key source as keys.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shared/console_cells.h"
 #include "shared/console_win.h"
 #include "shared/file_system.h"
+#include "shared/key_sources.h"
 #include "shared/program_end.h"
 #include "support/temp_dir.h"
 #include "tallyset/dialog.h"
@@ -121,6 +127,64 @@ TEST(WindowsConsole, DialogScreensAreWrittenCellForCell) {
   GetConsoleCursorInfo(console.handle(), &after);
   EXPECT_EQ(after.dwSize, 40u);
   EXPECT_TRUE(testing::file_exists(dir.file("tallymon.cfg")));
+}
+
+// Key events written into the console's input come out of the console key source as keys; the
+// break key, sent as a console event, arrives as Ctrl-C where the program takes it as a key.
+TEST(WindowsConsole, KeySourceTranslatesEventsAndTheBreakKey) {
+  ConsoleOutput console;
+  if (!console.ready()) GTEST_SKIP() << "no console";
+  const HANDLE input =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(input, INVALID_HANDLE_VALUE);
+  const HANDLE previous_input = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, input);
+  FlushConsoleInputBuffer(input);
+
+  auto record = [](bool down, WORD code, wchar_t character, DWORD state, WORD repeat = 1) {
+    INPUT_RECORD r{};
+    r.EventType = KEY_EVENT;
+    r.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+    r.Event.KeyEvent.wRepeatCount = repeat;
+    r.Event.KeyEvent.wVirtualKeyCode = code;
+    r.Event.KeyEvent.uChar.UnicodeChar = character;
+    r.Event.KeyEvent.dwControlKeyState = state;
+    return r;
+  };
+  const INPUT_RECORD records[] = {
+      record(true, 'A', L'a', 0),
+      record(false, 'A', L'a', 0),
+      record(true, VK_SHIFT, 0, SHIFT_PRESSED),
+      record(true, VK_TAB, L'\t', SHIFT_PRESSED),
+      record(true, VK_ESCAPE, 0x1B, 0),
+      record(true, VK_LEFT, 0, LEFT_CTRL_PRESSED),
+      record(true, 'X', L'x', 0, 3),
+  };
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(input, records, static_cast<DWORD>(std::size(records)), &written));
+
+  ConsoleModes modes;
+  modes.input = true;
+  modes.break_key_is_input = true;
+  enter_console_modes(modes);
+  const std::unique_ptr<KeySource> keys = native_key_source(true);
+  const std::vector<Key> expected = {byte_key('a'),  {Key::Kind::shift_tab, 0},
+                                     byte_key(0x1B), {Key::Kind::ctrl_left, 0},
+                                     byte_key('x'),  byte_key('x'),
+                                     byte_key('x')};
+  for (const Key& want : expected) EXPECT_EQ(keys->next_key(), std::optional<Key>(want));
+
+  // Ctrl-Break, as the console sends it to the process: the handler puts Ctrl-C into the input.
+  // Wine does not send console events to a process, so there this part cannot be shown.
+  if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+    EXPECT_EQ(keys->next_key(), std::optional<Key>(byte_key(0x03)));
+  } else {
+    std::printf("Ctrl-Break not sent: this console does not send console events\n");
+  }
+  restore_console_modes();
+  SetStdHandle(STD_INPUT_HANDLE, previous_input);
+  CloseHandle(input);
 }
 
 }  // namespace
