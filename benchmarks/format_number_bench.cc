@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/numbers.h"
+#include "shared/number_format.h"
 
 namespace {
 

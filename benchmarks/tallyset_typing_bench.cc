@@ -25,12 +25,12 @@ namespace {
 // and counts the bytes instead of writing them.
 class CountingPresenter : public ConsolePresenter {
  public:
-  void present(Screen& screen) override {
-    bytes += render_screen(shown_, screen).size();
-    screen.pending_bells = 0;
+  void row_departed(std::string_view) override {}
+  void present(const Screen& screen, const ConsoleUpdate& update) override {
+    bytes += render_screen(shown_, screen, {}, update.bells).size();
     shown_ = screen;
   }
-  void finish(Screen&) override {}
+  void finish(const Screen&, const ConsoleUpdate&) override {}
   std::size_t bytes = 0;
 
  private:
@@ -88,7 +88,7 @@ void run_script(benchmark::State& state, const Script& script) {
   std::vector<std::size_t> costs;
   std::size_t full_repaint = 0;
   for (auto _ : state) {
-    Runtime rt{"TALLYSET", native_file_system()};
+    Program rt{"TALLYSET", native_file_system()};
     CountingPresenter presenter;
     rt.console.presenter = &presenter;
     MeteredKeys keys{presenter};

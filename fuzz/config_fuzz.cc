@@ -75,9 +75,7 @@ void write_and_read_back(std::string_view input) {
   tally::fuzzing::clear_sandbox();
   tally::fuzzing::SandboxFileSystem fs;
   tally::ChannelTable files(fs);
-  tally::Console console;
-  tally::Output out(console, files);
-  tally::write_config_file(out, written);
+  tally::write_config_file(files, written);
 
   std::string expected;
   for (std::size_t i = 0; i < 5; ++i) expected += *parts[i] + "\r\n";

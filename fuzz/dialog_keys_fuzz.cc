@@ -18,8 +18,9 @@
 
 #include "fuzz/fuzz_sandbox.h"
 #include "shared/config_file.h"
-#include "shared/keyboard.h"
+#include "shared/key_sources.h"
 #include "shared/program_end.h"
+#include "shared/runtime_errors.h"
 #include "shared/screen.h"
 #include "tallyset/dialog.h"
 #include "tallyset/line_editor.h"
@@ -115,11 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tally::fuzzing::clear_sandbox();
   tally::fuzzing::SandboxFileSystem fs;
-  tally::Runtime rt("TALLYSET", fs);
+  tally::Program rt("TALLYSET", fs);
   rt.key_prompt_pause = std::chrono::milliseconds(0);
   ScriptedKeys source(keys);
   rt.keys = &source;
-  const int status = tally::run_program(rt, [](tally::Runtime& r) { tally::run_tallyset(r); });
+  const int status = tally::run_program(
+      rt, [](tally::Program& r) { tally::run_tallyset(r.console, r.files, *r.keys); });
 
   const tally::Screen& screen = rt.console.screen;
   if (screen.row < 0 || screen.row >= tally::kScreenRows || screen.column < 0 ||

@@ -95,13 +95,6 @@ int SandboxFileSystem::open_existing(const std::string& path, FileAccess access)
   return real_.open_existing(path, access);
 }
 
-int SandboxFileSystem::create_new(const std::string& path, FileAccess access,
-                                  unsigned permissions) {
-  if (!inside(path)) return -EACCES;
-  changed_.insert(path);
-  return real_.create_new(path, access, permissions);
-}
-
 long SandboxFileSystem::read(int handle, void* data, std::size_t size) {
   return real_.read(handle, data, size);
 }
@@ -127,19 +120,6 @@ int SandboxFileSystem::close(int handle) {
   return real_.close(handle);
 }
 
-int SandboxFileSystem::rename(const std::string& from, const std::string& to) {
-  if (!inside(from) || !inside(to)) return -EACCES;
-  changed_.insert(from);
-  changed_.insert(to);
-  return real_.rename(from, to);
-}
-
-int SandboxFileSystem::remove(const std::string& path) {
-  if (!inside(path)) return -EACCES;
-  changed_.insert(path);
-  return real_.remove(path);
-}
-
 int SandboxFileSystem::status(const std::string& path, FileStatus& out) {
   return real_.status(path, out);
 }
@@ -154,6 +134,52 @@ int SandboxFileSystem::list_directory(const std::string& path, std::vector<std::
 
 int SandboxFileSystem::current_directory(std::string& out) {
   return real_.current_directory(out);
+}
+
+int SandboxFileSystem::find_output_target(const std::string& path, OutputTarget& out) {
+  if (!inside(path)) return -EACCES;
+  changed_.insert(path);
+  return real_.find_output_target(path, out);
+}
+
+int SandboxFileSystem::create_temporary(int directory, const std::string& name) {
+  return real_.create_temporary(directory, name);
+}
+
+int SandboxFileSystem::set_owner(int handle, unsigned owner, unsigned group) {
+  return real_.set_owner(handle, owner, group);
+}
+
+int SandboxFileSystem::link_temporary(int handle, int directory, const std::string& name) {
+  return real_.link_temporary(handle, directory, name);
+}
+
+int SandboxFileSystem::rename_in(int directory, const std::string& from, const std::string& to) {
+  return real_.rename_in(directory, from, to);
+}
+
+int SandboxFileSystem::remove_in(int directory, const std::string& name) {
+  return real_.remove_in(directory, name);
+}
+
+int SandboxFileSystem::sync_directory(int directory) {
+  return real_.sync_directory(directory);
+}
+
+int SandboxFileSystem::list_in(int directory, std::vector<std::string>& names) {
+  return real_.list_in(directory, names);
+}
+
+unsigned SandboxFileSystem::new_file_permissions() {
+  return real_.new_file_permissions();
+}
+
+int SandboxFileSystem::process_id() {
+  return real_.process_id();
+}
+
+bool SandboxFileSystem::process_gone(int pid) {
+  return real_.process_gone(pid);
 }
 
 }  // namespace tally::fuzzing

@@ -48,19 +48,27 @@ class SandboxFileSystem final : public FileSystem {
   void forget() { changed_.clear(); }
 
   int open_existing(const std::string& path, FileAccess access) override;
-  int create_new(const std::string& path, FileAccess access, unsigned permissions) override;
   long read(int handle, void* data, std::size_t size) override;
   long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override;
   long write(int handle, const void* data, std::size_t size) override;
   int set_permissions(int handle, unsigned permissions) override;
   int sync(int handle) override;
   int close(int handle) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int remove(const std::string& path) override;
   int status(const std::string& path, FileStatus& out) override;
   int read_link(const std::string& path, std::string& out) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int current_directory(std::string& out) override;
+  int find_output_target(const std::string& path, OutputTarget& out) override;
+  int create_temporary(int directory, const std::string& name) override;
+  int set_owner(int handle, unsigned owner, unsigned group) override;
+  int link_temporary(int handle, int directory, const std::string& name) override;
+  int rename_in(int directory, const std::string& from, const std::string& to) override;
+  int remove_in(int directory, const std::string& name) override;
+  int sync_directory(int directory) override;
+  int list_in(int directory, std::vector<std::string>& names) override;
+  unsigned new_file_permissions() override;
+  int process_id() override;
+  bool process_gone(int pid) override;
 
  private:
   bool inside(const std::string& path) const;

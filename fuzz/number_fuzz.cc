@@ -13,8 +13,11 @@
 #include <string_view>
 
 #include "fuzz/fuzz_sandbox.h"
-#include "shared/numbers.h"
+#include "shared/number_format.h"
+#include "shared/number_parse.h"
 #include "shared/runtime_errors.h"
+#include "shared/text_functions.h"
+#include "shared/working_arithmetic.h"
 
 namespace {
 
@@ -136,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A quotient of the value by itself and by zero: the floating-point conditions of the table.
   try {
-    (void)tally::divide(value, 0);
+    (void)tally::checked_divide(value, 0);
     finding("a division by zero gave a result");
   } catch (const tally::RuntimeError& failure) {
     const int want = value == 0 ? tally::error::overflow : tally::error::division_by_zero;

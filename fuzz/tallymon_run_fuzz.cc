@@ -67,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tally::fuzzing::put_file("USERS.DAT", users);
 
   tally::fuzzing::SandboxFileSystem fs;
-  tally::Runtime rt("TALLYMON", fs);
+  tally::Program rt("TALLYMON", fs);
   rt.key_prompt_pause = std::chrono::milliseconds(0);
-  const int status =
-      tally::run_program(rt, [&](tally::Runtime& r) { tally::run_tallymon(r, today); });
+  const int status = tally::run_program(
+      rt, [&](tally::Program& r) { tally::run_tallymon(r.console, r.files, today); });
 
   if (status != 0 && !tally::fuzzing::is_table_error(status)) {
     finding("the run ended with status " + std::to_string(status));

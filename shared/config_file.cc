@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shared/runtime_errors.h"
+#include "shared/text_output.h"
 
 namespace tally {
 
@@ -90,23 +91,21 @@ std::string item_value(const std::string& collected) {
 
 }  // namespace
 
-void write_config_file(Output& out, const Config& config) {
-  open_file_channel(*out.files, kConfigFileName, kConfigChannel, kNoRecordLength,
+void write_config_file(ChannelTable& files, const Config& config) {
+  open_file_channel(files, kConfigFileName, kConfigChannel, kNoRecordLength,
                     ChannelMode::sequential_output);
   for (const std::string* line : {&config.bbs_name, &config.users_dir, &config.output_base,
                                   &config.include_sysop, &config.pause_at_end}) {
-    select_file_channel(out, kConfigChannel);
-    write_text_item(out, *line, Ending::line_end);
+    file_statement(files, kConfigChannel).text(*line, Ending::line_end);
   }
   // The colour line is one statement: the values with ", " between them and none at the ends.
-  select_file_channel(out, kConfigChannel);
+  Statement colours = file_statement(files, kConfigChannel);
   for (const std::string* colour : {&config.border_color, &config.header_color, &config.name_color,
                                     &config.text_color, &config.info_color}) {
-    write_text_item(out, *colour, Ending::none);
-    write_text_item(out, ", ", Ending::none);
+    colours.text(*colour).text(", ");
   }
-  write_text_item(out, config.background_color, Ending::line_end);
-  close_file_channels(*out.files, {kConfigChannel});
+  colours.text(config.background_color, Ending::line_end);
+  close_file_channels(files, {kConfigChannel});
 }
 
 Config read_config_file(ChannelTable& files) {

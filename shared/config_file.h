@@ -1,11 +1,10 @@
 #pragma once
 /// The configuration file "tallymon.cfg": six CR LF lines holding the eleven Config values,
-/// written whole by the dialog and read back by the item rules.
+/// written whole by the dialog and read back item by item (read_text_item).
 
 #include <string>
 
 #include "shared/file_channels.h"
-#include "shared/text_output.h"
 
 namespace tally {
 
@@ -28,14 +27,17 @@ struct Config {
 
 /// Writes "tallymon.cfg" in the current directory on channel 1, replacing an existing file.
 /// Failures of the file layer (opening, a short write, closing) raise their run-time error.
-void write_config_file(Output& out, const Config& config);
+void write_config_file(ChannelTable& files, const Config& config);
 
 /// Opens "tallymon.cfg" as channel 1 for sequential input and reads the eleven items; the channel
-/// stays open for the caller to close. 53 when the file is missing, 62 when it holds fewer than
-/// eleven items.
+/// stays open for the caller to close. error::file_not_found when the file is missing,
+/// error::input_past_end when it holds fewer than eleven items.
 Config read_config_file(ChannelTable& files);
 
-/// The next item of sequential input channel `number` (62 when the read starts at the end).
+/// The next item of sequential input channel `number`: leading blanks skipped, then a quoted text
+/// up to its closing quote or an unquoted one up to a comma or a CR (collect_quoted,
+/// collect_unquoted and item_value in config_file.cc hold the details); error::input_past_end
+/// when the read starts at the end.
 std::string read_text_item(ChannelTable& files, int number);
 
 }  // namespace tally

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "shared/keyboard.h"
+#include "shared/key_decoder.h"
 
 namespace tally {
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <random>
 
+#include "shared/file_errors.h"
 #include "shared/file_names.h"
 #include "shared/runtime_errors.h"
 
@@ -18,9 +19,8 @@ constexpr int kMaxRecordLength = 32767;
 constexpr std::size_t kSequentialBufferSize = 512;
 constexpr std::uint16_t kDefaultRecordLength = 128;
 constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr unsigned kNewFilePermissions = 0666;  // less the umask, as for any new file
 
-// Raises the error the table gives for a failed file-system call, at the caller's place.
+// Raises the error kErrnoTable gives for a failed file-system call, at the caller's place.
 [[noreturn]] void raise_for(long negative_errno, ChannelMode mode, FileStep step,
                             const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
   raise_runtime_error_at(error_for_errno(static_cast<int>(-negative_errno), mode, step),
@@ -32,11 +32,6 @@ FileChannel& channel_in_mode(ChannelTable& table, int number, ChannelMode mode) 
   if (channel == nullptr) raise_runtime_error(error::bad_file_name_or_number);
   if (channel->mode != mode) raise_runtime_error(error::bad_file_mode);
   return *channel;
-}
-
-// Refusals that the record access opening answers with a narrower try.
-bool access_refused(int result) {
-  return result == -EACCES || result == -EPERM || result == -EROFS || result == -ETXTBSY;
 }
 
 void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& path) {
@@ -53,32 +48,61 @@ void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& pat
   channel.open_path = located.path;
 }
 
+// Record access only ever reads: the user file is the board's, and is never written or made.
 void open_for_records(FileSystem& fs, FileChannel& channel, const std::string& path) {
-  LocatedFile located;
-  const int r = locate_file(fs, path, located);
-  if (r < 0) raise_for(r, channel.mode, FileStep::opening);
-  int handle;
-  if (!located.exists) {
-    handle = fs.create_new(located.path, FileAccess::read_write, kNewFilePermissions);
-  } else {
-    handle = fs.open_existing(located.path, FileAccess::read_write);
-    if (access_refused(handle)) handle = fs.open_existing(located.path, FileAccess::write_only);
-    if (access_refused(handle)) handle = fs.open_existing(located.path, FileAccess::read_only);
-  }
-  if (handle < 0) raise_for(handle, channel.mode, FileStep::opening);
-  channel.handle = handle;
-  channel.open_path = located.path;
+  open_for_input(fs, channel, path);
 }
 
-// A name in the target's directory that no other file has: the exclusive create proves it, and
-// a random part keeps two runs from racing for the same name.
-std::string temporary_name(const std::string& target, std::uint64_t salt) {
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+// The temporary file's name: "." and the target's name (cut to 64 bytes, so that a long name
+// cannot make it too long), the process id, a random part and ".tmp". The exclusive create
+// proves no other file has it.
+std::string temporary_entry(const std::string& entry, int pid, std::uint64_t salt) {
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, ".%d.%012llx.tmp", pid,
                 static_cast<unsigned long long>(salt & 0xFFFFFFFFFFFFull));
-  const std::string dir = directory_of(target);
-  // The target's name is cut so that a long name cannot make the temporary one too long.
-  return (dir == "/" ? "" : dir) + "/." + last_component(target).substr(0, 64) + suffix;
+  return "." + entry.substr(0, 64) + suffix;
+}
+
+// The process id in `name` when it is a temporary file of `entry` (as temporary_entry makes
+// them), else -1.
+int temporary_owner(const std::string& name, const std::string& entry) {
+  const std::string prefix = "." + entry.substr(0, 64) + ".";
+  constexpr std::size_t kRandomPart = 12;
+  constexpr std::string_view kTail = ".tmp";
+  if (name.size() < prefix.size() + 1 + 1 + kRandomPart + kTail.size()) return -1;
+  if (name.compare(0, prefix.size(), prefix) != 0) return -1;
+  if (name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0) return -1;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - kTail.size());
+  const std::size_t dot = middle.find('.');
+  if (dot == 0 || dot == std::string::npos || dot > 9 || middle.size() - dot - 1 != kRandomPart)
+    return -1;
+  int pid = 0;
+  for (std::size_t i = 0; i < dot; ++i) {
+    if (middle[i] < '0' || middle[i] > '9') return -1;
+    pid = pid * 10 + (middle[i] - '0');
+  }
+  for (std::size_t i = dot + 1; i < middle.size(); ++i) {
+    const char c = middle[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return -1;
+  }
+  return pid;
+}
+
+// Temporary files of this target that a run which has since ended left behind (it was killed
+// before it could remove them) are removed. Failures change nothing and are not reported.
+void remove_stale_temporaries(FileSystem& fs, const FileChannel& channel) {
+  std::vector<std::string> names;
+  if (fs.list_in(channel.directory, names) < 0) return;
+  const int self = fs.process_id();
+  for (const std::string& name : names) {
+    const int pid = temporary_owner(name, channel.entry);
+    if (pid > 0 && pid != self && fs.process_gone(pid)) fs.remove_in(channel.directory, name);
+  }
+}
+
+std::uint64_t next_salt() {
+  static std::mt19937_64 salts{std::random_device{}()};
+  return salts();
 }
 
 void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& path) {
@@ -86,56 +110,43 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
   LocatedFile located;
   int r = locate_file(fs, path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening);
-  // The rename replaces a name, so a symbolic link is followed to the file it points at, which
-  // is then replaced where it lies.
-  std::string target;
-  r = follow_links(fs, located.path, target);
+  OutputTarget target;
+  r = fs.find_output_target(located.path, target);
   if (r < 0) raise_for(r, mode, FileStep::opening);
-
-  FileStatus st;
-  r = fs.status(target, st);
-  const bool exists = r == 0;
-  if (!exists && r != -ENOENT) raise_for(r, mode, FileStep::opening);
-  if (exists) {
-    if (st.is_directory) raise_for(-EISDIR, mode, FileStep::opening);
-    // The file would be written in place: it must be one this process may write.
-    const int handle = fs.open_existing(target, FileAccess::write_only);
-    if (handle < 0) raise_for(handle, mode, FileStep::opening);
-    if (!st.is_regular) {
-      // A device or a pipe cannot be replaced by a rename; it is written directly.
-      channel.handle = handle;
-      channel.open_path = target;
-      return;
-    }
-    fs.close(handle);  // opened for the check only; nothing was written
+  channel.open_path = located.path;
+  if (target.in_place >= 0) {
+    // A device or a pipe cannot be replaced by a rename; it is written directly.
+    fs.close(target.directory);
+    channel.handle = target.in_place;
+    return;
   }
+  channel.directory = target.directory;
+  channel.entry = target.name;
+  channel.replaces_existing = target.exists;
+  channel.owner = target.owner;
+  channel.group = target.group;
+  channel.permissions = target.permissions;
+  remove_stale_temporaries(fs, channel);
 
-  static std::mt19937_64 salts{std::random_device{}()};
-  int handle = -EEXIST;
-  std::string temp;
-  for (int attempt = 0; attempt < 100 && handle == -EEXIST; ++attempt) {
-    temp = temporary_name(target, salts());
-    handle = fs.create_new(temp, FileAccess::write_only, kNewFilePermissions);
-  }
-  if (handle < 0) raise_for(handle, mode, FileStep::opening);
-  if (exists) {
-    r = fs.set_permissions(handle, st.permissions);
-    if (r < 0) {
-      fs.close(handle);
-      fs.remove(temp);
-      raise_for(r, mode, FileStep::opening);
+  int handle = fs.create_temporary(channel.directory, "");
+  if (handle == -EOPNOTSUPP) {
+    handle = -EEXIST;
+    for (int attempt = 0; attempt < 100 && handle == -EEXIST; ++attempt) {
+      channel.temp_entry = temporary_entry(channel.entry, fs.process_id(), next_salt());
+      handle = fs.create_temporary(channel.directory, channel.temp_entry);
     }
+  }
+  if (handle < 0) {
+    fs.close(channel.directory);
+    channel.directory = -1;
+    raise_for(handle, mode, FileStep::opening);
   }
   channel.handle = handle;
-  channel.open_path = target;
-  channel.temp_path = temp;
 }
 
 // Writes the waiting bytes in one request. Returns 0, or the error number of the failure; the
 // waiting count is 0 either way.
 int write_waiting(FileSystem& fs, FileChannel& channel) {
-  // Cutting the file is never needed: output goes to a temporary file that started empty.
-  channel.truncate_pending = false;
   if (channel.buffer_count == 0) return 0;
   const std::size_t waiting = channel.buffer_count;
   channel.buffer_count = 0;
@@ -146,15 +157,50 @@ int write_waiting(FileSystem& fs, FileChannel& channel) {
   return 0;
 }
 
-// Gives up an output channel whose writing failed: its number is free, the temporary file is
-// gone and the target is as it was before the opening.
+// Gives up an output channel: its number is free, the temporary file is gone and the target is
+// as it was before the opening.
 void discard_channel(FileSystem& fs, std::unique_ptr<FileChannel> channel) {
-  fs.close(channel->handle);
-  if (!channel->temp_path.empty()) fs.remove(channel->temp_path);
+  if (channel->handle >= 0) fs.close(channel->handle);
+  if (channel->directory >= 0) {
+    if (!channel->temp_entry.empty()) fs.remove_in(channel->directory, channel->temp_entry);
+    fs.close(channel->directory);
+  }
 }
 
-// Closes channel `number`, which is open. The number is free before anything can fail.
-void close_channel(ChannelTable& table, int number) {
+// Puts the written temporary file in the target's place: durable data, the old file's owner,
+// group and permission bits (0777 at most), a name, the rename, a durable directory. Returns 0
+// or the negated errno of the step that failed; the handle is closed either way.
+int replace_target(FileSystem& fs, FileChannel& channel) {
+  int r = fs.sync(channel.handle);
+  if (r == 0 && channel.replaces_existing)
+    r = fs.set_owner(channel.handle, channel.owner, channel.group);
+  if (r == 0) {
+    const unsigned bits =
+        channel.replaces_existing ? channel.permissions & 0777u : fs.new_file_permissions();
+    r = fs.set_permissions(channel.handle, bits);
+  }
+  if (r == 0 && channel.temp_entry.empty()) {
+    r = -EEXIST;
+    for (int attempt = 0; attempt < 100 && r == -EEXIST; ++attempt) {
+      const std::string name = temporary_entry(channel.entry, fs.process_id(), next_salt());
+      r = fs.link_temporary(channel.handle, channel.directory, name);
+      if (r == 0) channel.temp_entry = name;
+    }
+  }
+  const int closed = fs.close(channel.handle);
+  channel.handle = -1;
+  if (r == 0) r = closed;
+  if (r == 0) r = fs.rename_in(channel.directory, channel.temp_entry, channel.entry);
+  if (r == 0) {
+    channel.temp_entry.clear();  // it is the target now
+    r = fs.sync_directory(channel.directory);
+  }
+  return r;
+}
+
+// Closes channel `number`, which is open, committing or discarding an output file. The number
+// is free before anything can fail.
+void close_channel(ChannelTable& table, int number, CloseMode how) {
   FileSystem& fs = *table.file_system;
   std::unique_ptr<FileChannel> channel = std::move(table.channels[number]);
   if (channel->mode != ChannelMode::sequential_output) {
@@ -162,22 +208,25 @@ void close_channel(ChannelTable& table, int number) {
     if (r < 0) raise_for(r, channel->mode, FileStep::reading);
     return;
   }
-  const ErrorLocation here = location_of(__builtin_FILE(), __builtin_LINE());
-  int failure = write_waiting(fs, *channel);
-  if (failure == 0 && !channel->temp_path.empty()) {
-    const int r = fs.sync(channel->handle);
-    if (r < 0) failure = error_for_errno(-r, channel->mode, FileStep::writing);
+  if (how == CloseMode::discard) {
+    discard_channel(fs, std::move(channel));
+    return;
   }
+  const ErrorLocation here = location_of(__builtin_FILE(), __builtin_LINE());
+  const int failure = write_waiting(fs, *channel);
   if (failure != 0) {
     discard_channel(fs, std::move(channel));
     raise_runtime_error_at(failure, here);
   }
-  int r = fs.close(channel->handle);
-  if (r == 0 && !channel->temp_path.empty()) r = fs.rename(channel->temp_path, channel->open_path);
-  if (r < 0) {
-    if (!channel->temp_path.empty()) fs.remove(channel->temp_path);
-    raise_for(r, channel->mode, FileStep::writing);
+  int r = 0;
+  if (channel->directory < 0) {
+    r = fs.close(channel->handle);
+    channel->handle = -1;
+  } else {
+    r = replace_target(fs, *channel);
   }
+  discard_channel(fs, std::move(channel));  // a temporary file left unrenamed goes
+  if (r < 0) raise_for(r, ChannelMode::sequential_output, FileStep::writing);
 }
 
 }  // namespace
@@ -195,7 +244,7 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
   const bool device = is_device_name(name);
   ResolvedName resolved;
   if (!device) {
-    const int r = resolve_name_for(fs, name, resolved);
+    const int r = resolve_name_for(fs, name, table.drives, resolved);
     if (r < 0) raise_for(r, mode, FileStep::opening);
   }
   if (number <= 0 || number > kLastChannel) raise_runtime_error(error::bad_file_name_or_number);
@@ -233,7 +282,6 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
       break;
     case ChannelMode::sequential_output:
       open_for_output(fs, *channel, resolved.path);
-      channel->truncate_pending = true;
       break;
     case ChannelMode::record_access:
       open_for_records(fs, *channel, resolved.path);
@@ -243,7 +291,6 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
   channel->buffer_count = 0;
   channel->buffer_position = 0;
   channel->column = 0;
-  channel->width = 255;
   table.channels[number] = std::move(channel);
 }
 
@@ -308,7 +355,6 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
   const long count = table.file_system->read_at(channel.handle, area, length, position);
   if (count == -EINVAL || count == -EOVERFLOW) raise_runtime_error(error::bad_record_number);
   if (count < 0) raise_for(count, channel.mode, FileStep::reading);
-  channel.current_record = record_number;
   const auto got = static_cast<std::size_t>(count);
   if (got < length) {
     // Past the end of the file: the rest of the area reads as zero bytes, and that is no error.
@@ -319,13 +365,13 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
 
 void close_file_channels(ChannelTable& table, std::initializer_list<int> numbers) {
   for (int number : numbers) {
-    if (find_channel(table, number) != nullptr) close_channel(table, number);
+    if (find_channel(table, number) != nullptr) close_channel(table, number, CloseMode::commit);
   }
 }
 
-void close_all_channels(ChannelTable& table) {
+void close_all_channels(ChannelTable& table, CloseMode how) {
   for (int number = 1; number <= kLastChannel; ++number) {
-    if (table.channels[number] != nullptr) close_channel(table, number);
+    if (table.channels[number] != nullptr) close_channel(table, number, how);
   }
 }
 

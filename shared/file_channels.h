@@ -1,11 +1,14 @@
 #pragma once
 /// Numbered file channels: every file a program reads or writes is reached through a channel
 /// number from 1 to 255, opened for sequential input, sequential output or record access.
-/// Every failure raises the run-time error of the failure tables; nothing returns an error code.
+/// Every failure raises a run-time error (see file_errors.h for those of the file system);
+/// nothing returns an error code.
 ///
-/// Sequential output never writes into the target in place: the bytes go to a temporary file in
-/// the target's directory, which the close syncs and renames over the target, so a failure leaves
-/// the previous file exactly as it was.
+/// Sequential output never writes into a regular target in place: the bytes go to a temporary
+/// file in the target's directory (unnamed where the file system allows, so that a killed run
+/// leaves nothing), which the commit syncs, gives the old file's owner, group and permission
+/// bits (never set-user-ID, set-group-ID or sticky), names and renames over the target, and then
+/// syncs the directory. A discard, or any failure, leaves the previous file exactly as it was.
 
 #include <array>
 #include <cstddef>
@@ -16,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/drive_map.h"
 #include "shared/file_system.h"
 
 namespace tally {
@@ -30,25 +34,33 @@ struct FileChannel {
   std::vector<std::uint8_t> buffer;
   std::uint16_t buffer_count = 0;
   std::uint16_t buffer_position = 0;
-  std::int32_t current_record = 0;
   bool at_end = false;
-  bool truncate_pending = false;
   std::uint8_t column = 0;  // print column of the text output rules
-  std::uint8_t width = 255;
-  std::string full_path;  // resolved, upper-cased: tells whether a file is open twice
-  std::string open_path;  // the path the file system was asked for (the target)
-  std::string temp_path;  // sequential output: the temporary file written in its place
+  std::string full_path;    // resolved, upper-cased: tells whether a file is open twice
+  std::string open_path;    // the path the file system was asked for (the target)
+  // Sequential output replacing a regular file: the handle of the target's directory, the
+  // target's entry in it, the temporary file's entry (empty while it is unnamed) and what the
+  // replacement keeps of the old file.
+  int directory = -1;
+  std::string entry;
+  std::string temp_entry;
+  bool replaces_existing = false;
+  unsigned owner = 0;
+  unsigned group = 0;
+  unsigned permissions = 0;
 };
 
 /// The channel table of one program run. Index 0 is never used.
 struct ChannelTable {
   explicit ChannelTable(FileSystem& fs) : file_system(&fs) {}
-  /// Releases every channel still open without committing anything: handles are closed, and an
-  /// output channel's temporary file is removed, so its target stays as it was.
+  /// Releases every channel still open as close_all_channels(CloseMode::discard) does, without
+  /// raising: handles are closed, and an output channel's temporary file is removed, so its
+  /// target stays as it was.
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
   FileSystem* file_system;
+  DriveMap drives;  // drive letters of names; none unless TALLY_DRIVES maps some
   std::array<std::unique_ptr<FileChannel>, 256> channels;
 };
 
@@ -57,8 +69,13 @@ inline constexpr int kNoRecordLength = -1;
 /// A byte read that met the end of the text.
 inline constexpr int kEndOfFile = -1;
 
-/// Opens `name` as channel `number` in `mode`, checking the arguments in the fixed order
-/// (52, 68, 64, 55, 5, 7, then 55 for an output path open elsewhere, then the file system).
+/// Opens `name` as channel `number` in `mode`. The checks come in this order: an empty name
+/// (error::bad_file_name_or_number), a name that does not resolve (resolve_file_name), a number
+/// outside 1 to 255 (error::bad_file_name_or_number), a number in use (error::file_already_open),
+/// a record length outside 1 to 32767 (error::illegal_function_call), a device name
+/// (error::device_unavailable), no memory for the buffer (error::out_of_memory), an output path
+/// open on another channel (error::file_already_open), then the file system's own failures
+/// (error_for_errno).
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode);
 
@@ -85,25 +102,15 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
 /// Closes each listed channel in order; a number not in use is skipped.
 void close_file_channels(ChannelTable& table, std::initializer_list<int> numbers);
 
+/// How close_all_channels treats an output file still open: the normal end commits it, the
+/// error and break ends discard it (its target keeps its old bytes).
+enum class CloseMode { commit, discard };
+
 /// Closes every open channel. A channel whose close fails has been released before its error is
 /// raised, so calling again goes on with the channels still open.
-void close_all_channels(ChannelTable& table);
+void close_all_channels(ChannelTable& table, CloseMode how = CloseMode::commit);
 
 /// True when any channel is open.
 bool any_channel_open(const ChannelTable& table);
-
-/// What a channel was doing when the file system failed.
-enum class FileStep {
-  opening,  // finding, opening or creating the file
-  reading,  // a read of bytes or of a record
-  writing,  // a write, the sync, close or rename that commits written bytes
-};
-
-/// Maps the errno of a failed file-system call (positive, e.g. ENOENT) in `step` of a channel of
-/// `mode` to the run-time error number of the failure tables. The one table of the program.
-int error_for_errno(int errno_value, ChannelMode mode, FileStep step);
-
-/// The same for an opening (`during_open`) or a read (otherwise).
-int error_for_errno(int errno_value, ChannelMode mode, bool during_open);
 
 }  // namespace tally

@@ -1,9 +1,10 @@
 // The one table that turns the platform's error reports into the run-time errors of the file
-// layer. Every condition of the two failure tables has its row here.
+// layer: a row for every errno the file system can report, a column for each step.
+
+#include "shared/file_errors.h"
 
 #include <cerrno>
 
-#include "shared/file_channels.h"
 #include "shared/platform_errno.h"
 #include "shared/runtime_errors.h"
 
@@ -32,6 +33,8 @@ constexpr ErrnoRow kErrnoTable[] = {
   {EACCES,                    path_file_access_error,  path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
   {EPERM,                     path_file_access_error,  path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
   {EISDIR,                    path_file_access_error,  path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
+  // A loop of symbolic links, or more links than are followed.
+  {ELOOP,                     path_file_access_error,  path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
   // The file system refuses to create the file for another reason.
   {EEXIST,                    file_not_found,          path_file_access_error, path_file_access_error, path_file_access_error, path_file_access_error},
   // Another program holds the file: a running program's image, a busy device, a lock.
@@ -94,10 +97,6 @@ int error_for_errno(int errno_value, ChannelMode mode, FileStep step) {
     if (row.errno_value == errno_value) return pick(row, mode, step);
   }
   return pick(kOtherwise, mode, step);
-}
-
-int error_for_errno(int errno_value, ChannelMode mode, bool during_open) {
-  return error_for_errno(errno_value, mode, during_open ? FileStep::opening : FileStep::reading);
 }
 
 }  // namespace tally

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "shared/drive_map.h"
 #include "shared/runtime_errors.h"
 
 namespace tally {
@@ -69,6 +70,68 @@ bool find_ignoring_case(FileSystem& fs, const std::string& dir, const std::strin
   return false;
 }
 
+// Applies the components of `rest` to `path`: "." is dropped, ".." drops the component
+// before it (64 when there is none: above the root).
+void apply_components(std::vector<std::string>& path, std::string_view rest) {
+  for (std::string& part : split_components(rest)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (path.empty()) raise_runtime_error(error::bad_file_name);
+      path.pop_back();
+      continue;
+    }
+    path.push_back(std::move(part));
+  }
+}
+
+std::string joined(const std::vector<std::string>& path, char separator) {
+  std::string text;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i > 0) text += separator;
+    text += path[i];
+  }
+  return text;
+}
+
+ResolvedName with_key(ResolvedName resolved) {
+  resolved.key = resolved.path;
+  std::transform(resolved.key.begin(), resolved.key.end(), resolved.key.begin(), upper_ascii);
+  return resolved;
+}
+
+// A drive letter and a colon, with a map of drives: without one such a name is refused for its
+// colon like any other.
+bool is_drive_name(std::string_view name, const DriveMap& drives) {
+  if (name.size() < 2 || name[1] != ':') return false;
+  const char letter = upper_ascii(name[0]);
+  return letter >= 'A' && letter <= 'Z' && !drive_map_is_empty(drives);
+}
+
+// A name on a mapped drive. The rest always counts from the drive's root directory (a drive has
+// no current directory here, so "C:BBS" is "C:\BBS"); the length limit applies to the name as
+// the DOS program sees it, "C:\" and the path, not to the host directory it leads to.
+ResolvedName resolve_drive_name(std::string_view name, const DriveMap& drives) {
+  std::string_view rest = name.substr(2);
+  for (char c : rest) {
+    if (is_refused(c)) raise_runtime_error(error::bad_file_name);
+  }
+  const std::string* root = drive_root(drives, name[0]);
+  if (root == nullptr) raise_runtime_error(error::device_unavailable);
+  if (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
+  std::vector<std::string> path;
+  if (!rest.empty()) apply_components(path, rest);
+  const std::string below_root = joined(path, '/');
+  if (3 + below_root.size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+
+  ResolvedName resolved;
+  resolved.path = *root;
+  if (!path.empty()) {
+    if (resolved.path != "/") resolved.path += '/';
+    resolved.path += below_root;
+  }
+  return with_key(std::move(resolved));
+}
+
 }  // namespace
 
 bool is_device_name(std::string_view name) {
@@ -80,39 +143,33 @@ bool is_device_name(std::string_view name) {
   });
 }
 
-namespace {
-
-// Applies the components of `rest` to the components `path` already holds: "." is dropped, ".."
-// drops the component before it but never one of the first `kept` (the root, or the drive).
-// The full path is `prefix` followed by each component after a "/". Raises 64 for a refused
-// byte, for ".." above the root, and for a full path whose length, less `uncounted`, is over
-// kMaxFullPath.
-ResolvedName resolve_components(std::vector<std::string> path, std::size_t kept,
-                                std::string_view rest, std::size_t uncounted) {
-  for (char c : rest) {
+ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir,
+                               const DriveMap& drives) {
+  if (is_drive_name(name, drives)) return resolve_drive_name(name, drives);
+  for (char c : name) {
     if (is_refused(c)) raise_runtime_error(error::bad_file_name);
   }
-  for (std::string& part : split_components(rest)) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (path.size() <= kept) raise_runtime_error(error::bad_file_name);
-      path.pop_back();
-      continue;
+  std::vector<std::string> path;
+  std::string_view rest = name;
+  if (!rest.empty() && is_separator(rest.front())) {
+    rest.remove_prefix(1);
+  } else {
+    // The current directory comes from the system in canonical form: no empty, "." or ".."
+    // components to apply.
+    for (std::string& part : split_components(current_dir)) {
+      if (!part.empty()) path.push_back(std::move(part));
     }
-    path.push_back(std::move(part));
   }
+  apply_components(path, rest);
 
   ResolvedName resolved;
   resolved.path.push_back('/');  // not `= "/"`: g++ 12 warns falsely (-Wrestrict) on that at -O2
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) resolved.path += '/';
-    resolved.path += path[i];
-  }
-  if (resolved.path.size() - uncounted > kMaxFullPath) raise_runtime_error(error::bad_file_name);
-  resolved.key = resolved.path;
-  std::transform(resolved.key.begin(), resolved.key.end(), resolved.key.begin(), upper_ascii);
-  return resolved;
+  resolved.path += joined(path, '/');
+  if (resolved.path.size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+  return with_key(std::move(resolved));
 }
+
+namespace {
 
 // The components of a directory the system gave in canonical form: none is empty, "." or "..".
 std::vector<std::string> directory_components(const std::string& dir) {
@@ -124,14 +181,6 @@ std::vector<std::string> directory_components(const std::string& dir) {
 }
 
 }  // namespace
-
-ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir) {
-  if (!name.empty() && is_separator(name.front())) {
-    name.remove_prefix(1);
-    return resolve_components({}, 0, name, 0);
-  }
-  return resolve_components(directory_components(current_dir), 0, name, 0);
-}
 
 char drive_of_name(std::string_view name) {
   if (name.size() < 2 || name[1] != ':') return 0;
@@ -151,15 +200,26 @@ ResolvedName resolve_dos_file_name(std::string_view name, char drive,
     if (drive_of_name(name) == 0) raise_runtime_error(error::bad_file_name);
     name.remove_prefix(2);
   }
+  for (char c : name) {
+    if (is_refused(c)) raise_runtime_error(error::bad_file_name);
+  }
   const std::string root = {drive, ':'};
-  // The leading "/" of the path is not in the DOS form ("C:\BBS"), so it is not counted.
+  // The components below the drive: ".." never climbs above it.
+  std::vector<std::string> path;
   if (!name.empty() && is_separator(name.front())) {
     name.remove_prefix(1);
-    return resolve_components({root}, 1, name, 1);
+  } else {
+    path = directory_components(drive_dir);
+    if (!path.empty() && path.front() == root) path.erase(path.begin());
   }
-  std::vector<std::string> path = directory_components(drive_dir);
-  if (path.empty() || path.front() != root) path.insert(path.begin(), root);
-  return resolve_components(std::move(path), 1, name, 1);
+  apply_components(path, name);
+
+  ResolvedName resolved;
+  resolved.path = "/" + root;
+  if (!path.empty()) resolved.path += "/" + joined(path, '/');
+  // The limit counts the DOS form ("D:\BBS\X", "D:\"), not the leading "/" of the path.
+  if (dos_form(resolved.path).size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+  return with_key(std::move(resolved));
 }
 
 std::string dos_form(const std::string& path) {
@@ -169,16 +229,18 @@ std::string dos_form(const std::string& path) {
   return out;
 }
 
-int resolve_name_for(FileSystem& fs, std::string_view name, ResolvedName& out) {
+int resolve_name_for(FileSystem& fs, std::string_view name, const DriveMap& drives,
+                     ResolvedName& out) {
   std::string dir;
   if (!fs.has_drive_letters()) {
     if (!is_separator(name.front())) {
       const int r = fs.current_directory(dir);
       if (r < 0) return r;
     }
-    out = resolve_file_name(name, dir);
+    out = resolve_file_name(name, dir, drives);
     return 0;
   }
+  // The system's own drive letters: a drive map does not apply.
   char drive = drive_of_name(name);
   if (drive == 0) {
     // The current drive is the drive of the current directory, whose own directory it is.
@@ -244,26 +306,6 @@ int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out) {
     if (!st.is_directory) return -ENOTDIR;
     built = std::move(candidate);
   }
-  return 0;
-}
-
-int follow_links(FileSystem& fs, const std::string& path, std::string& out) {
-  constexpr int kMaxLinks = 40;
-  std::string current = path;
-  for (int links = 0;; ++links) {
-    std::string target;
-    const int r = fs.read_link(current, target);
-    if (r == -EINVAL || r == -ENOENT) break;  // not a link, or nothing there yet
-    if (r < 0) return r;
-    if (links == kMaxLinks) return -ELOOP;
-    if (!target.empty() && target.front() == '/') {
-      current = target;
-    } else {
-      const std::string dir = directory_of(current);
-      current = dir == "/" ? "/" + target : dir + "/" + target;
-    }
-  }
-  out = current;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/drive_map.h"
 #include "shared/file_system.h"
 
 namespace tally {
@@ -26,9 +27,16 @@ struct ResolvedName {
 };
 
 /// Resolves a non-empty `name` against the absolute directory `current_dir` (used only for a
-/// name that does not begin with a separator). Raises 64 for a refused byte or character, a
-/// wildcard, ".." above the root, or a full path longer than kMaxFullPath.
-ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir);
+/// name that does not begin with a separator). Raises error::bad_file_name for a refused byte or
+/// character, a wildcard, ".." above the root, or a full path longer than kMaxFullPath.
+///
+/// With a non-empty `drives`, a name that starts with a letter and ":" is on that drive: the
+/// rest counts from the drive's host directory (whether or not it starts with a separator),
+/// ".." may not climb above it (error::bad_file_name), the full DOS form ("C:\" and the path)
+/// may not be longer than kMaxFullPath (error::bad_file_name), and a letter the map leaves out
+/// raises error::device_unavailable.
+ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir,
+                               const DriveMap& drives = {});
 
 /// The drive letter a name begins with ("d:bbs" gives 'D'), upper-cased; 0 when it names none.
 char drive_of_name(std::string_view name);
@@ -47,11 +55,13 @@ ResolvedName resolve_dos_file_name(std::string_view name, char drive, const std:
 /// The DOS form of a path with a drive: "/D:/BBS/X" gives "D:\BBS\X", "/D:" gives "D:\".
 std::string dos_form(const std::string& path);
 
-/// Resolves a non-empty `name` by the rules of `fs`: the DOS rules on a file system with drive
-/// letters, otherwise against the process's current directory. Returns 0, or -errno when the
-/// current directory cannot be had (-ENODEV for a drive that does not exist); raises 64 as the
-/// two resolvers do.
-int resolve_name_for(FileSystem& fs, std::string_view name, ResolvedName& out);
+/// Resolves a non-empty `name` by the rules of `fs`. On a file system with drive letters of its
+/// own (Windows) these are the DOS rules and `drives` does not apply: the letters are the
+/// system's. Otherwise the name resolves against the process's current directory, with the
+/// drives of `drives` (resolve_file_name). Returns 0, or -errno when the current directory
+/// cannot be had (-ENODEV for a drive that does not exist); raises as the two resolvers do.
+int resolve_name_for(FileSystem& fs, std::string_view name, const DriveMap& drives,
+                     ResolvedName& out);
 
 /// Where a resolved path leads on disk.
 struct LocatedFile {
@@ -64,10 +74,6 @@ struct LocatedFile {
 /// case. Returns 0, or -errno: -ENOENT or -ENOTDIR when a directory of the path does not exist,
 /// or the failure of asking about a component.
 int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out);
-
-/// Follows `path` through symbolic links to the name they finally point at (which may not
-/// exist). Returns 0, or -ELOOP after 40 links, or the failure of reading a link.
-int follow_links(FileSystem& fs, const std::string& path, std::string& out);
 
 /// The directory part of `path` ("/" for a file in the root) and the last component.
 std::string directory_of(const std::string& path);

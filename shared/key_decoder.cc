@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "shared/cp437.h"
-#include "shared/keyboard.h"
+#include "shared/key_decoder.h"
 
 namespace tally {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "shared/interrupted_calls.h"
 #include "shared/key_sources_posix.h"
 
 namespace tally {
@@ -12,19 +13,13 @@ namespace {
 // Waits until `fd` has input, at most `timeout_ms` (-1: without limit). False on timeout.
 bool wait_readable(int fd, int timeout_ms) {
   pollfd p{fd, POLLIN, 0};
-  for (;;) {
-    const int n = poll(&p, 1, timeout_ms);
-    if (n >= 0) return n > 0;
-    if (errno != EINTR) return true;  // let the read report the failure
-  }
+  // A failure counts as readable: the read that follows reports it.
+  return retry_interrupted([&] { return poll(&p, 1, timeout_ms); }) != 0;
 }
 
 // One read, retried after a signal. Returns the count, 0 at the end, -1 on failure.
 long read_some(int fd, unsigned char* data, std::size_t size) {
-  for (;;) {
-    const long n = read(fd, data, size);
-    if (n >= 0 || errno != EINTR) return n;
-  }
+  return retry_interrupted([&] { return read(fd, data, size); });
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "shared/key_sources.h"
-#include "shared/keyboard.h"
+#include "shared/key_decoder.h"
 
 namespace tally {
 

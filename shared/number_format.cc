@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "shared/numbers.h"
+#include "shared/number_format.h"
 #include "shared/runtime_errors.h"
 #include "shared/uint128.h"
 
@@ -110,7 +110,7 @@ std::size_t write_text_form(float value, char* out) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased = (bits >> 23) & 0xFF;
   const std::uint32_t fraction = bits & 0x7FFFFF;
-  // An infinity or a NaN can only come from an overflowing calculation, which is error 6.
+  // An infinity or a NaN can only come from an overflowing calculation: error::overflow.
   if (biased == 0xFF) raise_runtime_error(error::overflow);
   char* p = out;
   *p++ = (bits >> 31) != 0 && (biased | fraction) != 0 ? '-' : ' ';

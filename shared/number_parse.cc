@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shared/numbers.h"
+#include "shared/number_parse.h"
 #include "shared/runtime_errors.h"
 
 namespace tally {

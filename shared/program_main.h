@@ -16,6 +16,6 @@ namespace tally {
 /// `break_key_is_input` makes Ctrl-C a key (0x03) instead of the terminal's interrupt.
 /// Returns the exit status: 0, the error number, or 130 after the break end.
 int run_main(const std::string& module, bool break_key_is_input,
-             const std::function<void(Runtime&)>& body);
+             const std::function<void(Program&)>& body);
 
 }  // namespace tally

@@ -11,7 +11,7 @@ struct MessageRow {
   const char* text;
 };
 
-// Message 0x1000 + n of the message table, for every n that has a text of its own.
+// The text of every error number that has one; any other number is "Unprintable error".
 constexpr MessageRow kMessages[] = {
     {5, "Illegal function call"},   {6, "Overflow"},
     {7, "Out of memory"},           {11, "Division by zero"},
@@ -26,7 +26,7 @@ constexpr MessageRow kMessages[] = {
     {75, "Path/File access error"}, {76, "Path not found"},
 };
 
-constexpr const char* kUnprintable = "Unprintable error";  // message 0x10FF
+constexpr const char* kUnprintable = "Unprintable error";
 
 }  // namespace
 

@@ -9,10 +9,6 @@ Cell blank_cell(const Screen& screen) {
   return Cell{' ', screen.attribute};
 }
 
-void note_row_used(Screen& screen, int row) {
-  screen.used_rows = std::max(screen.used_rows, row + 1);
-}
-
 }  // namespace
 
 Cell& cell_at(Screen& screen, int row, int column) {
@@ -31,28 +27,26 @@ std::string row_text(const Screen& screen, int row) {
   return text;
 }
 
-void screen_put(Screen& screen, std::uint8_t ch) {
+void screen_put(Screen& screen, std::uint8_t ch, RowLeaving* leaving) {
   // A full line keeps the cursor waiting at its end; only the next character moves it on, so
   // that a line end right after the 80th character does not leave an empty line.
-  if (screen.column >= kScreenColumns) screen_line_end(screen);
+  if (screen.column >= kScreenColumns) screen_line_end(screen, leaving);
   cell_at(screen, screen.row, screen.column) = Cell{ch, screen.attribute};
-  note_row_used(screen, screen.row);
   ++screen.column;
 }
 
-void screen_line_end(Screen& screen) {
+void screen_line_end(Screen& screen, RowLeaving* leaving) {
   screen.column = 0;
   if (screen.row >= kScrollRows - 1) {
-    screen_scroll(screen);
+    screen_scroll(screen, leaving);
     screen.row = kScrollRows - 1;
   } else {
     ++screen.row;
   }
 }
 
-void screen_scroll(Screen& screen) {
-  if (screen.keep_departed) screen.departed.push_back(row_text(screen, 0));
-  screen.used_rows = std::max(0, screen.used_rows - 1);
+void screen_scroll(Screen& screen, RowLeaving* leaving) {
+  if (leaving != nullptr) leaving->row_leaving(screen);
   // Only rows 0 to 23 take part; the bottom row is left as it is.
   auto first = screen.cells.begin();
   std::copy(first + kScreenColumns, first + kScrollRows * kScreenColumns, first);
@@ -61,19 +55,13 @@ void screen_scroll(Screen& screen) {
 }
 
 void screen_clear(Screen& screen) {
-  if (screen.keep_departed) {
-    for (int row = 0; row < screen.used_rows; ++row)
-      screen.departed.push_back(row_text(screen, row));
-  }
   screen.cells.fill(blank_cell(screen));
   screen.row = 0;
   screen.column = 0;
-  screen.used_rows = 0;
 }
 
 void screen_set(Screen& screen, int row, int column, std::uint8_t ch) {
   cell_at(screen, row, column) = Cell{ch, screen.attribute};
-  note_row_used(screen, row);
 }
 
 void screen_move_cursor(Screen& screen, int row, int column) {

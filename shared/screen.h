@@ -1,11 +1,11 @@
 #pragma once
 /// The console as a model: an 80 x 25 text screen of cells, each a code page 437 byte and a PC
 /// text attribute, with a cursor and the current colours. Plain code: no terminal is touched.
+/// The programs change it only through the console (console.h), which tells its presenter.
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace tally {
 
@@ -42,12 +42,15 @@ struct Screen {
   int column = 0;  // cursor column, 0 to 80; 80 means the line is full and the cursor waits
   std::uint8_t attribute = make_attribute(7, 0, false);  // current colours
   CursorShape cursor_shape = CursorShape::underline;
-  int pending_bells = 0;  // bells sounded since the presenter last looked
-  // Transcript support: rows in use since the last clear, and the rows that have left the
-  // screen (scrolled off the top or cleared away), oldest first, while keep_departed is set.
-  int used_rows = 0;
-  bool keep_departed = false;
-  std::vector<std::string> departed;
+};
+
+/// Told of the top row just before a scroll takes it off the screen.
+class RowLeaving {
+ public:
+  virtual void row_leaving(const Screen& screen) = 0;
+
+ protected:
+  ~RowLeaving() = default;
 };
 
 /// The cell at `row`, `column` (0-based).
@@ -59,14 +62,14 @@ std::string row_text(const Screen& screen, int row);
 
 /// Shows `ch` at the cursor in the current colours and moves the cursor right. On a full line
 /// the cursor first goes to the start of the next line, scrolling as a line end does.
-void screen_put(Screen& screen, std::uint8_t ch);
+void screen_put(Screen& screen, std::uint8_t ch, RowLeaving* leaving = nullptr);
 
 /// Cursor to column 0 of the next line; on row 23 (and below) rows 0 to 23 scroll up one row and
 /// the new row 23 is blank in the current colours.
-void screen_line_end(Screen& screen);
+void screen_line_end(Screen& screen, RowLeaving* leaving = nullptr);
 
 /// Scrolls rows 0 to 23 up by one row; the new row 23 is blank in the current colours.
-void screen_scroll(Screen& screen);
+void screen_scroll(Screen& screen, RowLeaving* leaving = nullptr);
 
 /// Fills all 25 rows with blanks in the current colours; cursor to row 0, column 0.
 void screen_clear(Screen& screen);

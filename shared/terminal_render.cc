@@ -200,10 +200,10 @@ void shape(std::string& out, CursorShape s) {
 
 // Everything after the cells: pen, bells, cursor shape and the cursor's place.
 void finish_update(Painter& p, const Screen& now, bool shape_known, CursorShape known_shape,
-                   const RenderOptions& options) {
+                   const RenderOptions& options, int bells) {
   p.set_pen(now.attribute);
   std::string& out = p.bytes();
-  if (now.pending_bells > 0) out.append(static_cast<std::size_t>(now.pending_bells), '\a');
+  if (bells > 0) out.append(static_cast<std::size_t>(bells), '\a');
   if (options.cursor_shapes && (!shape_known || known_shape != now.cursor_shape)) {
     shape(out, now.cursor_shape);
   }
@@ -212,23 +212,24 @@ void finish_update(Painter& p, const Screen& now, bool shape_known, CursorShape 
 
 }  // namespace
 
-std::string render_screen(const Screen& shown, const Screen& now, const RenderOptions& options) {
+std::string render_screen(const Screen& shown, const Screen& now, const RenderOptions& options,
+                          int bells) {
   Painter p(shown.row, shown_column(shown), shown.attribute);
   Known known;
   known.cells = shown.cells;
   known.valid.fill(true);
   if (const int k = best_scroll(shown, now); k > 0) scroll(p, known, k);
   draw_cells(p, known, now);
-  finish_update(p, now, true, shown.cursor_shape, options);
+  finish_update(p, now, true, shown.cursor_shape, options, bells);
   if (!p.needs_hiding()) return std::move(p.bytes());
   return "\x1b[?25l" + p.bytes() + "\x1b[?25h";
 }
 
-std::string render_full_screen(const Screen& now, const RenderOptions& options) {
+std::string render_full_screen(const Screen& now, const RenderOptions& options, int bells) {
   Painter p(0, 0, -1);
   Known known;  // nothing valid: every cell is drawn
   draw_cells(p, known, now);
-  finish_update(p, now, false, now.cursor_shape, options);
+  finish_update(p, now, false, now.cursor_shape, options, bells);
   return "\x1b[?25l\x1b[0m\x1b[H\x1b[2J" + p.bytes() + "\x1b[?25h";
 }
 

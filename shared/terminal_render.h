@@ -18,7 +18,7 @@
 ///   LF                        line feeds at row 24 to scroll the model's rows 1 to 24 up
 ///   CSI H CSI 2 J             (full repaint only) home and clear the whole terminal
 ///   CSI 3 SP q, CSI 1 SP q    blinking underline cursor (overwrite), blinking block (insert)
-///   BEL                       one for each bell the model has pending
+///   BEL                       one for each bell sounded since the last update
 ///
 /// Colour numbers of the PC palette map to the ANSI colours as 0 black, 1 blue, 2 green, 3 cyan,
 /// 4 red, 5 magenta, 6 brown (ANSI yellow), 7 light grey (ANSI white), and 8 to 15 to the bright
@@ -40,13 +40,12 @@ struct RenderOptions {
 };
 
 /// The bytes that bring a terminal showing `shown` (cells, cursor, cursor shape, and its pen at
-/// `shown.attribute`) up to `now`, including `now.pending_bells` bells. Empty when nothing
-/// differs.
-std::string render_screen(const Screen& shown, const Screen& now,
-                          const RenderOptions& options = {});
+/// `shown.attribute`) up to `now`, including `bells` bells. Empty when nothing differs.
+std::string render_screen(const Screen& shown, const Screen& now, const RenderOptions& options = {},
+                          int bells = 0);
 
 /// The bytes that show `now` on a terminal in an unknown state: colours reset, the whole terminal
 /// cleared, then every cell of the model drawn.
-std::string render_full_screen(const Screen& now, const RenderOptions& options = {});
+std::string render_full_screen(const Screen& now, const RenderOptions& options = {}, int bells = 0);
 
 }  // namespace tally

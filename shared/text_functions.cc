@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "shared/numbers.h"
 #include "shared/runtime_errors.h"
+#include "shared/text_functions.h"
 
 namespace tally {
 

@@ -3,18 +3,6 @@
 #include "shared/cp437.h"
 
 namespace tally {
-namespace {
-
-void write_departed(Screen& screen, const std::function<void(std::string_view)>& write) {
-  screen.keep_departed = true;
-  if (screen.departed.empty()) return;
-  std::string lines;
-  for (const std::string& row : screen.departed) lines += transcript_line(row);
-  screen.departed.clear();
-  write(lines);
-}
-
-}  // namespace
 
 std::string transcript_line(std::string_view row_bytes) {
   // 0x00 shows as a blank too, so it counts as one at the end of a row.
@@ -29,21 +17,22 @@ std::string transcript_line(std::string_view row_bytes) {
   return line;
 }
 
-void TranscriptPresenter::present(Screen& screen) {
-  screen.pending_bells = 0;
-  if (finished_) {
-    screen.departed.clear();
-    return;
-  }
-  write_departed(screen, write_);
+void TranscriptPresenter::row_departed(std::string_view row_bytes) {
+  if (!finished_) departed_ += transcript_line(row_bytes);
 }
 
-void TranscriptPresenter::finish(Screen& screen) {
+void TranscriptPresenter::present(const Screen&, const ConsoleUpdate&) {
+  if (finished_ || departed_.empty()) return;
+  write_(departed_);
+  departed_.clear();
+}
+
+void TranscriptPresenter::finish(const Screen& screen, const ConsoleUpdate& update) {
   if (finished_) return;
-  present(screen);
+  present(screen, update);
   finished_ = true;
   std::string lines;
-  for (int row = 0; row < screen.used_rows; ++row) lines += transcript_line(row_text(screen, row));
+  for (int row = 0; row < update.used_rows; ++row) lines += transcript_line(row_text(screen, row));
   if (!lines.empty()) write_(lines);
 }
 

@@ -18,14 +18,17 @@ class TranscriptPresenter : public ConsolePresenter {
   /// `write` receives the transcript's bytes; it is not called with an empty string.
   explicit TranscriptPresenter(std::function<void(std::string_view)> write)
       : write_(std::move(write)) {}
+  /// Keeps the row's line until the next present.
+  void row_departed(std::string_view row_bytes) override;
   /// Writes the rows that have left the screen since the last call.
-  void present(Screen& screen) override;
+  void present(const Screen& screen, const ConsoleUpdate& update) override;
   /// Writes the rows still to be written and the rows in use on the screen; later calls of
   /// present and finish write nothing.
-  void finish(Screen& screen) override;
+  void finish(const Screen& screen, const ConsoleUpdate& update) override;
 
  private:
   std::function<void(std::string_view)> write_;
+  std::string departed_;  // the lines of the rows that have left the screen, not yet written
   bool finished_ = false;
 };
 

@@ -1,42 +1,41 @@
-// The working arithmetic: extended precision while calculating, 32-bit floats when stored, and
-// the floating-point conditions that stop a program. Checking here, on every operation the
-// programs use, takes the place of enabled floating-point exceptions: the same conditions give
-// the same errors without touching the floating-point environment.
+// Rounding of working values to 16-bit and 32-bit integers; the rest of the working arithmetic
+// is inline in its header.
+
+#include "shared/working_arithmetic.h"
 
 #include <cmath>
-
-#include "shared/numbers.h"
-#include "shared/runtime_errors.h"
+#include <cstdint>
 
 namespace tally {
+namespace {
 
-float store(Working value) {
-  // Invalid operation first: a NaN can only be the result of one.
+// Nearest whole number, an exact half going to the even neighbour. Done by hand rather than with
+// nearbyint so that the result never depends on the floating-point rounding mode of the moment.
+// `value` - floor(value) is exact: it is the fraction bits of `value`.
+Working round_half_even(Working value) {
+  Working whole = std::floor(value);
+  const Working fraction = value - whole;
+  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1;
+  return whole;
+}
+
+// The range is checked on the rounded result; a NaN fails both comparisons and so overflows, as
+// an invalid conversion does.
+Working rounded_within(Working value, Working lowest, Working highest) {
   if (std::isnan(value)) raise_runtime_error(error::overflow);
-  // The conversion rounds to nearest, ties to even; a value at or beyond the point where that
-  // rounding gives infinity overflows the 32-bit format.
-  const float stored = static_cast<float>(value);
-  if (std::isinf(stored)) raise_runtime_error(error::overflow);
-  return stored;
+  const Working whole = round_half_even(value);
+  if (!(whole >= lowest && whole <= highest)) raise_runtime_error(error::overflow);
+  return whole;
 }
 
-Working divide(Working a, Working b) {
-  if (std::isnan(a) || std::isnan(b)) raise_runtime_error(error::overflow);
-  if (b == 0) {
-    // 0 / 0 is an invalid operation, which counts before the division by zero.
-    raise_runtime_error(a == 0 ? error::overflow : error::division_by_zero);
-  }
-  const Working quotient = a / b;
-  // Infinity / infinity (a NaN) or a quotient beyond the extended range.
-  if (!std::isfinite(quotient)) raise_runtime_error(error::overflow);
-  return quotient;
+}  // namespace
+
+std::int16_t round_to_int16(Working value) {
+  return static_cast<std::int16_t>(rounded_within(value, -32768.0L, 32767.0L));
 }
 
-Working add(Working a, Working b) {
-  const Working sum = a + b;
-  // Covers both the invalid infinity - infinity (a NaN) and a sum beyond the extended range.
-  if (std::isnan(sum) || std::isinf(sum)) raise_runtime_error(error::overflow);
-  return sum;
+std::int32_t round_to_int32(Working value) {
+  return static_cast<std::int32_t>(rounded_within(value, -2147483648.0L, 2147483647.0L));
 }
 
 }  // namespace tally

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "shared/numbers.h"
+#include "shared/number_format.h"
+#include "shared/text_functions.h"
+#include "shared/working_arithmetic.h"
 
 namespace tally {
 namespace {
@@ -10,11 +12,11 @@ namespace {
 // The quotient is rounded straight from extended precision, never narrowed to 32 bits first,
 // so a quotient just below a half stays below it.
 float rounded_average(float sum, float count) {
-  return static_cast<float>(round_to_int16(divide(sum, count)));
+  return static_cast<float>(round_to_int16(checked_divide(sum, count)));
 }
 
 float fractional_average(float sum, float count) {
-  return store(divide(sum, count));
+  return store(checked_divide(sum, count));
 }
 
 }  // namespace
@@ -27,11 +29,14 @@ std::string majority_sex(float male_count, float female_count) {
   return male_count > female_count ? "Male" : "Female";
 }
 
-Averages compute_averages(const Totals& totals, std::string_view include_sysop) {
+float first_user_record(std::string_view include_sysop) {
+  return is_yes(include_sysop) ? 2 : 3;
+}
+
+Averages compute_averages(const Totals& totals, float start_record) {
   Averages a;
-  // The start number is told again from the answer; the difference is the records counted.
-  const Working first_record = is_yes(include_sysop) ? 2 : 3;
-  a.user_count = store(totals.next_record - first_record);
+  // The records from the start up to the one with the empty name are the users counted.
+  a.user_count = store(static_cast<Working>(totals.next_record) - start_record);
   const float n = a.user_count;
   a.avg_timebank_minutes = rounded_average(totals.timebank_minutes_sum, n);
   a.avg_minutes_online = rounded_average(totals.minutes_online_sum, n);
@@ -45,6 +50,11 @@ Averages compute_averages(const Totals& totals, std::string_view include_sysop) 
   a.avg_uploads = fractional_average(totals.uploads_sum, n);
   a.avg_download_kb = rounded_average(totals.download_kb_sum, n);
   a.avg_upload_kb = rounded_average(totals.upload_kb_sum, n);
+  a.uploads_text = three_character_text(a.avg_uploads);
+  a.downloads_text = three_character_text(a.avg_downloads);
+  a.email_text = three_character_text(a.avg_email_sent);
+  a.feedback_text = three_character_text(a.avg_feedback_sent);
+  a.posts_text = three_character_text(a.avg_posts);
   return a;
 }
 
@@ -53,7 +63,8 @@ std::string background_text(float background_number) {
 }
 
 int title_column(std::string_view bbs_name) {
-  const std::int16_t half = round_to_int16(divide(static_cast<Working>(bbs_name.size()), 2));
+  const std::int16_t half =
+      round_to_int16(checked_divide(static_cast<Working>(bbs_name.size()), 2));
   return 21 - half;
 }
 
@@ -61,13 +72,8 @@ std::string three_character_text(float value) {
   return left_text(trim_leading_blanks(format_number(value)), 3);
 }
 
-void compute_layout_values(Averages& averages, std::string_view bbs_name) {
-  averages.title_column = title_column(bbs_name);
-  averages.uploads_text = three_character_text(averages.avg_uploads);
-  averages.downloads_text = three_character_text(averages.avg_downloads);
-  averages.email_text = three_character_text(averages.avg_email_sent);
-  averages.feedback_text = three_character_text(averages.avg_feedback_sent);
-  averages.posts_text = three_character_text(averages.avg_posts);
+BulletinLayout bulletin_layout(std::string_view bbs_name, float background_number) {
+  return {title_column(bbs_name), background_text(background_number)};
 }
 
 }  // namespace tally

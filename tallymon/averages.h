@@ -1,6 +1,6 @@
 #pragma once
 /// The averages the bulletins print, formed from the sums of one scan, and the two layout values
-/// the bulletins need (the title's tab column and the background code text).
+/// the bulletins need besides (the title's tab column and the background code text).
 
 #include <string>
 #include <string_view>
@@ -25,8 +25,7 @@ struct Averages {
   float avg_uploads = 0;
   float avg_download_kb = 0;
   float avg_upload_kb = 0;  // ...to here
-  std::string background_text;
-  int title_column = 0;
+  // The fractional averages as the bulletins print them (three_character_text).
   std::string uploads_text;
   std::string downloads_text;
   std::string email_text;
@@ -34,13 +33,22 @@ struct Averages {
   std::string posts_text;
 };
 
+/// What the bulletins place besides the averages.
+struct BulletinLayout {
+  int title_column = 0;         // the tab column of the title
+  std::string background_text;  // the background colour code
+};
+
 /// True only for exactly "y" or "Y".
 bool is_yes(std::string_view answer);
 
-/// The averages up to `avg_upload_kb` and `majority_sex`. `include_sysop` tells the first
-/// record the scan read. Raises 6 "Overflow" when no user was counted (zero divided by zero) and
-/// when a rounded average lies outside -32768 to 32767.
-Averages compute_averages(const Totals& totals, std::string_view include_sysop);
+/// The first record the scan reads: 2 (the SysOp's) when `include_sysop` is yes, else 3.
+float first_user_record(std::string_view include_sysop);
+
+/// Every average and its text, from the sums of a scan that started at `start_record`. Raises
+/// error::overflow when no user was counted (zero divided by zero) and when a rounded average
+/// lies outside -32768 to 32767.
+Averages compute_averages(const Totals& totals, float start_record);
 
 /// "Male" for a strict majority of male users, else "Female" (a tie included).
 std::string majority_sex(float male_count, float female_count);
@@ -54,7 +62,7 @@ int title_column(std::string_view bbs_name);
 /// The text form of `value` without leading blanks, cut (not rounded) to three characters.
 std::string three_character_text(float value);
 
-/// Fills `title_column` and the five three-character texts.
-void compute_layout_values(Averages& averages, std::string_view bbs_name);
+/// The layout of the bulletins of the board `bbs_name` with background `background_number`.
+BulletinLayout bulletin_layout(std::string_view bbs_name, float background_number);
 
 }  // namespace tally

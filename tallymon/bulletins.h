@@ -1,10 +1,11 @@
 #pragma once
 /// The two bulletins: the display-code bulletin (colour codes, screen clear, pause) and the plain
-/// one, both drawing the same 73-column box of code page 437 line-drawing characters. Each line
-/// is one or two output statements on file channel 1, placed by tabs to fixed columns.
+/// one, both drawing the same 73-column box of code page 437 line-drawing characters around the
+/// same six rows of statistics (kStatisticRows in bulletins.cc). Each line is one or two output
+/// statements on file channel 1, placed by tabs to fixed columns.
 
 #include "shared/config_file.h"
-#include "shared/text_output.h"
+#include "shared/file_channels.h"
 #include "tallymon/averages.h"
 
 namespace tally {
@@ -14,10 +15,12 @@ inline constexpr int kBulletinChannel = 1;
 
 /// Writes the display-code bulletin on channel 1, which must be open for sequential output.
 /// Raises the file layer's error when a write fails.
-void write_display_code_bulletin(Output& out, const Config& config, const Averages& averages);
+void write_display_code_bulletin(ChannelTable& files, const Config& config,
+                                 const Averages& averages, const BulletinLayout& layout);
 
 /// Writes the plain bulletin on channel 1, which must be open for sequential output. Raises the
 /// file layer's error when a write fails.
-void write_plain_bulletin(Output& out, const Config& config, const Averages& averages);
+void write_plain_bulletin(ChannelTable& files, const Config& config, const Averages& averages,
+                          const BulletinLayout& layout);
 
 }  // namespace tally

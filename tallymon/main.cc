@@ -20,6 +20,7 @@ std::string current_date_text() {
 
 int main() {
   const std::string today = current_date_text();
-  return tally::run_main("TALLYMON", false,
-                         [&](tally::Runtime& rt) { tally::run_tallymon(rt, today); });
+  return tally::run_main("TALLYMON", false, [&](tally::Program& program) {
+    tally::run_tallymon(program.console, program.files, today);
+  });
 }

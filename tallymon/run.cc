@@ -3,8 +3,10 @@
 
 #include <string_view>
 
-#include "shared/numbers.h"
+#include "shared/number_parse.h"
+#include "shared/program_end.h"
 #include "shared/text_output.h"
+#include "shared/working_arithmetic.h"
 #include "tallymon/averages.h"
 #include "tallymon/bulletins.h"
 #include "tallymon/user_record.h"
@@ -17,9 +19,9 @@ constexpr int kConfigFileChannel = 1;
 constexpr int kUserFileChannel = 2;
 
 // A console line in one colour.
-void show(Output& out, int color, std::string_view text) {
-  set_console_color(out, color);
-  write_text_item(out, text, Ending::line_end);
+void show(Console& console, int color, std::string_view text) {
+  set_console_color(console, color);
+  console_statement(console).text(text, Ending::line_end);
 }
 
 }  // namespace
@@ -32,56 +34,58 @@ float background_number(const std::string& background_color) {
   return store(static_cast<Working>(parse_number(background_color)) + 16);
 }
 
-void run_tallymon(Runtime& rt, const std::string& current_date_text) {
-  Output& out = rt.output;
-  clear_screen(out);
-  set_console_color(out, 10);
-  write_text_item(out, "- TALLYMON v1.00");
-  set_console_color(out, 13);
-  write_text_item(out, "   by Varnholt", Ending::line_end);
-  write_text_item(out, "", Ending::line_end);
+void run_tallymon(Console& console, ChannelTable& files, const std::string& current_date_text) {
+  clear_screen(console);
+  set_console_color(console, 10);
+  Statement banner = console_statement(console);
+  banner.text("- TALLYMON v1.00");
+  set_console_color(console, 13);
+  banner.text("   by Varnholt", Ending::line_end);
+  console_statement(console).text("", Ending::line_end);
 
-  show(out, 12, "Reading config file....");
-  Config config = read_config_file(rt.files);
+  show(console, 12, "Reading config file....");
+  Config config = read_config_file(files);
   for (std::string* color : {&config.border_color, &config.header_color, &config.name_color,
                              &config.text_color, &config.info_color}) {
     *color = two_digit_color(*color);
   }
   const float background = background_number(config.background_color);
-  close_file_channels(rt.files, {kConfigFileChannel});
-  const float start_record = is_yes(config.include_sysop) ? 2 : 3;
+  close_file_channels(files, {kConfigFileChannel});
+  const float start_record = first_user_record(config.include_sysop);
 
   // Three items, so that the console's fit rule can move a long directory, or the file name
   // after it, to a line of its own.
-  set_console_color(out, 9);
-  write_text_item(out, "Reading ");
-  write_text_item(out, config.users_dir);
-  write_text_item(out, "\\users.dat file....", Ending::line_end);
-  open_file_channel(rt.files, config.users_dir + "\\users.dat", kUserFileChannel, kUserRecordLength,
+  set_console_color(console, 9);
+  console_statement(console)
+      .text("Reading ")
+      .text(config.users_dir)
+      .text("\\users.dat file....", Ending::line_end);
+  open_file_channel(files, config.users_dir + "\\users.dat", kUserFileChannel, kUserRecordLength,
                     ChannelMode::record_access);
   const CurrentDate today = read_current_date(current_date_text);
-  const Totals totals = scan_user_file(rt.files, kUserFileChannel, start_record, today);
-  close_file_channels(rt.files, {kUserFileChannel});
+  const Totals totals = scan_user_file(files, kUserFileChannel, start_record, today);
+  close_file_channels(files, {kUserFileChannel});
 
-  Averages averages = compute_averages(totals, config.include_sysop);
+  const Averages averages = compute_averages(totals, start_record);
 
-  show(out, 11, "Writing ANSI output file.....");
-  averages.background_text = background_text(background);
-  open_file_channel(rt.files, config.output_base + ".ans", kBulletinChannel, kNoRecordLength,
+  show(console, 11, "Writing ANSI output file.....");
+  open_file_channel(files, config.output_base + ".ans", kBulletinChannel, kNoRecordLength,
                     ChannelMode::sequential_output);
-  compute_layout_values(averages, config.bbs_name);
-  write_display_code_bulletin(out, config, averages);
-  close_file_channels(rt.files, {kBulletinChannel});
+  // After the open: a name too long for the title column overflows with the bulletin open, so
+  // the error end gives it up and the old one stays.
+  const BulletinLayout layout = bulletin_layout(config.bbs_name, background);
+  write_display_code_bulletin(files, config, averages, layout);
+  close_file_channels(files, {kBulletinChannel});
 
-  show(out, 14, "Writing ASCII output file.....");
-  open_file_channel(rt.files, config.output_base + ".asc", kBulletinChannel, kNoRecordLength,
+  show(console, 14, "Writing ASCII output file.....");
+  open_file_channel(files, config.output_base + ".asc", kBulletinChannel, kNoRecordLength,
                     ChannelMode::sequential_output);
-  write_plain_bulletin(out, config, averages);
+  write_plain_bulletin(files, config, averages, layout);
   // The plain bulletin stays open: the program end closes it with everything else.
-  write_text_item(out, "", Ending::line_end);
-  write_text_item(out, "", Ending::line_end);
-  show(out, 15, "All done......");
-  end_program(rt);
+  console_statement(console).text("", Ending::line_end);
+  console_statement(console).text("", Ending::line_end);
+  show(console, 15, "All done......");
+  end_program();
 }
 
 }  // namespace tally

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "shared/config_file.h"
-#include "shared/program_end.h"
+#include "shared/console.h"
+#include "shared/file_channels.h"
 
 namespace tally {
 
@@ -18,6 +19,7 @@ float background_number(const std::string& background_color);
 
 /// The whole run; `current_date_text` is the day of the run as "MM-DD-YYYY". Ends through
 /// end_program after the last console line, or through the error end of the first failure.
-[[noreturn]] void run_tallymon(Runtime& rt, const std::string& current_date_text);
+[[noreturn]] void run_tallymon(Console& console, ChannelTable& files,
+                               const std::string& current_date_text);
 
 }  // namespace tally

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "shared/numbers.h"
+#include "shared/number_parse.h"
+#include "shared/text_functions.h"
+#include "shared/working_arithmetic.h"
 #include "tallymon/user_record.h"
 
 namespace tally {
@@ -13,7 +15,7 @@ namespace {
 // One addition into a running sum: formed at extended precision, stored back as a 32-bit float,
 // so a sum past 16,777,216 loses its lowest digits exactly as a 32-bit store does.
 void add_into(float& sum, Working value) {
-  sum = store(add(sum, value));
+  sum = store(checked_add(sum, value));
 }
 
 }  // namespace

@@ -19,24 +19,25 @@ constexpr ChartRow kChartRows[] = {
 
 }  // namespace
 
-void write_color_chart(Output& out) {
+void write_color_chart(Console& console) {
   bool first_row = true;
   for (const ChartRow& row : kChartRows) {
+    Statement row_line = console_statement(console);
     if (first_row) {
       // Black on the black background would not show, so colour 0 is named in light grey.
-      set_console_color(out, 7);
-      write_text_item(out, "Color 0 is BLACK", Ending::next_zone);
-      set_console_color(out, row.first_color);
+      set_console_color(console, 7);
+      row_line.text("Color 0 is BLACK", Ending::next_zone);
+      set_console_color(console, row.first_color);
     } else {
-      set_console_color(out, row.first_color);
-      write_text_item(out, "", Ending::next_zone);
-      write_text_item(out, "", Ending::next_zone);
+      set_console_color(console, row.first_color);
+      row_line.text("", Ending::next_zone);
+      row_line.text("", Ending::next_zone);
     }
-    write_text_item(out, row.labels[0], Ending::next_zone);
-    set_console_color(out, row.first_color + 1);
-    write_text_item(out, row.labels[1], Ending::next_zone);
-    set_console_color(out, row.first_color + 2);
-    write_text_item(out, row.labels[2], Ending::line_end);
+    row_line.text(row.labels[0], Ending::next_zone);
+    set_console_color(console, row.first_color + 1);
+    row_line.text(row.labels[1], Ending::next_zone);
+    set_console_color(console, row.first_color + 2);
+    row_line.text(row.labels[2], Ending::line_end);
     first_row = false;
   }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shared/config_file.h"
+#include "shared/program_end.h"
 #include "shared/text_output.h"
 #include "tallyset/color_chart.h"
 #include "tallyset/keyboard_line.h"
@@ -36,52 +37,51 @@ constexpr Question kSecondScreen[] = {
     {&Config::background_color, 15, "Input Color for Background (0 to 7 only!) : "},
 };
 
-void empty_line(Output& out) {
-  write_text_item(out, "", Ending::line_end);
+void line(Console& console, std::string_view text) {
+  console_statement(console).text(text, Ending::line_end);
 }
 
 // The screen's head: an empty line, the banner and an empty line, in the banner colour unless
 // `after_banner` names another colour for the last empty line.
-void banner(Output& out, int after_banner) {
-  clear_screen(out);
-  set_console_color(out, kBannerColor);
-  empty_line(out);
-  write_text_item(out, "TALLYSET - by Varnholt", Ending::line_end);
-  set_console_color(out, after_banner);
-  empty_line(out);
+void banner(Console& console, int after_banner) {
+  clear_screen(console);
+  set_console_color(console, kBannerColor);
+  line(console, "");
+  line(console, "TALLYSET - by Varnholt");
+  set_console_color(console, after_banner);
+  line(console, "");
 }
 
 // Asks the questions in turn, each in its colour and each followed by an empty line except the
 // last, which the next screen or the closing message follows directly.
 template <std::size_t N>
-void ask(Runtime& rt, Config& config, const Question (&questions)[N]) {
+void ask(Console& console, KeySource& keys, Config& config, const Question (&questions)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
-    set_console_color(rt.output, questions[i].color);
-    config.*questions[i].field = read_keyboard_line(rt, questions[i].prompt);
-    if (i + 1 < N) empty_line(rt.output);
+    set_console_color(console, questions[i].color);
+    config.*questions[i].field = read_keyboard_line(console, keys, questions[i].prompt);
+    if (i + 1 < N) line(console, "");
   }
 }
 
 }  // namespace
 
-void run_tallyset(Runtime& rt) {
-  Output& out = rt.output;
+void run_tallyset(Console& console, ChannelTable& files, KeySource& keys) {
   Config config;
 
-  banner(out, kFirstScreen[0].color);
-  ask(rt, config, kFirstScreen);
+  banner(console, kFirstScreen[0].color);
+  ask(console, keys, config, kFirstScreen);
 
-  banner(out, kBannerColor);
-  write_color_chart(out);
-  empty_line(out);
-  ask(rt, config, kSecondScreen);
+  banner(console, kBannerColor);
+  write_color_chart(console);
+  line(console, "");
+  ask(console, keys, config, kSecondScreen);
 
-  set_console_color(out, kBannerColor);
-  empty_line(out);
-  write_text_item(out, "Hang on, writing TALLYMON.CFG....", Ending::line_end);
-  empty_line(out);
-  write_config_file(out, config);
-  end_program(rt);
+  set_console_color(console, kBannerColor);
+  line(console, "");
+  line(console, "Hang on, writing TALLYMON.CFG....");
+  line(console, "");
+  write_config_file(files, config);
+  end_program();
 }
 
 }  // namespace tally

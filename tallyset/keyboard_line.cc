@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "tallyset/line_editor.h"
 
@@ -48,11 +49,11 @@ std::size_t first_difference(const std::string& a, const std::string& b) {
 // Brings the screen up to date with the editor: scrolls when the text grows past the bottom
 // row, rewrites only the cells from the first changed position on, blanks what a shorter text
 // left behind, and places the cursor with the shape of the mode.
-void show_line(Screen& screen, LineView& view, const LineEditor& editor) {
+void show_line(Console& console, LineView& view, const LineEditor& editor) {
   const std::string& text = editor.text;
   if (!text.empty()) {
     while (cell_of(view, text.size() - 1).row > kScrollRows - 1) {
-      screen_scroll(screen);
+      console_scroll(console);
       --view.start_row;
     }
   }
@@ -62,29 +63,28 @@ void show_line(Screen& screen, LineView& view, const LineEditor& editor) {
     const Place place = cell_of(view, index);
     if (place.row < 0) continue;  // scrolled off the top; only a very long prompt gets here
     const char ch = index < text.size() ? text[index] : ' ';
-    screen_set(screen, place.row, place.column, static_cast<std::uint8_t>(ch));
+    console_set_cell(console, place.row, place.column, static_cast<std::uint8_t>(ch));
   }
   view.shown = text;
   const Place cursor = cursor_of(view, editor);
-  screen_move_cursor(screen, cursor.row, cursor.column);
-  screen.cursor_shape = editor.insert ? CursorShape::block : CursorShape::underline;
+  console_move_cursor(console, cursor.row, cursor.column,
+                      editor.insert ? CursorShape::block : CursorShape::underline);
 }
 
 }  // namespace
 
-std::string read_keyboard_line(Runtime& rt, std::string_view prompt) {
-  Console& console = rt.console;
-  Screen& screen = console.screen;
-  screen.cursor_shape = CursorShape::underline;
+std::string read_keyboard_line(Console& console, KeySource& keys, std::string_view prompt) {
+  const Screen& screen = console.screen;
+  console_move_cursor(console, screen.row, screen.column, CursorShape::underline);
   console_write(console, prompt);
 
   LineEditor editor;
   LineView view{screen.row, screen.column, {}};
   for (;;) {
-    const std::optional<Key> key = rt.keys != nullptr ? rt.keys->next_key() : std::nullopt;
+    const std::optional<Key> key = keys.next_key();
     if (!key) raise_runtime_error(error::input_past_end);
     const EditResult result = feed(editor, *key);
-    show_line(screen, view, editor);
+    show_line(console, view, editor);
     if (result.bell) {
       console_bell(console);
     } else {
@@ -97,7 +97,7 @@ std::string read_keyboard_line(Runtime& rt, std::string_view prompt) {
         console_line_end(console);
         return editor.text;
       case EditOutcome::interrupt:
-        break_end(rt);
+        break_end(console, keys);
     }
   }
 }

@@ -27,8 +27,8 @@ enum class Action {
   ignore,
 };
 
-// Control bytes by value, 0x00 to 0x1F. The keys of the table that have control-key
-// equivalents arrive here as those bytes; the bytes the table does not name are ignored.
+// Control bytes by value, 0x00 to 0x1F. Keys such as Enter, Tab, Backspace and Esc arrive as
+// these bytes; the bytes given no action of their own are ignored.
 constexpr Action kControlActions[0x20] = {
     Action::ignore,         // 0x00
     Action::type,           // 0x01 Ctrl-A

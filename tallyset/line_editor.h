@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "shared/keyboard.h"
+#include "shared/key_decoder.h"
 
 namespace tally {
 
@@ -31,7 +31,8 @@ struct EditResult {
   bool bell = false;  // the key was refused or only sounds the bell
 };
 
-/// Applies one key to `editor` by the key table of the line entry. Never fails: a key that
+/// Applies one key to `editor` (kControlActions and action_of in line_editor.cc say what each
+/// key does). Never fails: a key that
 /// would make the text longer than kMaxLineLength is refused whole with the bell.
 EditResult feed(LineEditor& editor, const Key& key);
 

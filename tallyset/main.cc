@@ -3,5 +3,7 @@
 #include "tallyset/dialog.h"
 
 int main() {
-  return tally::run_main("TALLYSET", true, tally::run_tallyset);
+  return tally::run_main("TALLYSET", true, [](tally::Program& program) {
+    tally::run_tallyset(program.console, program.files, *program.keys);
+  });
 }

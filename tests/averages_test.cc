@@ -32,7 +32,7 @@ TEST(Averages, RoundedAndFractional) {
   t.feedback_sent_sum = -3;
   t.downloads_sum = 2469;
   t.uploads_sum = 0;
-  const Averages a = compute_averages(t, "n");
+  const Averages a = compute_averages(t, 3);
   EXPECT_EQ(a.user_count, 2);
   EXPECT_EQ(a.avg_timebank_minutes, 2);
   EXPECT_EQ(a.avg_minutes_online, 4);
@@ -58,7 +58,7 @@ TEST(Averages, UserCountFromTheFirstRecordRead) {
     Totals t;
     t.next_record = 6;
     t.logons_sum = 12;
-    EXPECT_EQ(compute_averages(t, row.include_sysop).user_count, row.user_count);
+    EXPECT_EQ(compute_averages(t, first_user_record(row.include_sysop)).user_count, row.user_count);
   }
 }
 
@@ -68,7 +68,7 @@ TEST(Averages, QuotientRoundedBeforeItIsNarrowed) {
   Totals t = totals_of(20001);
   t.minutes_online_sum = 10270513;
   t.logons_sum = 1;
-  EXPECT_EQ(compute_averages(t, "n").avg_minutes_online, 513);
+  EXPECT_EQ(compute_averages(t, 3).avg_minutes_online, 513);
 }
 
 TEST(Averages, WhatStopsTheRun) {
@@ -92,7 +92,7 @@ TEST(Averages, WhatStopsTheRun) {
     SCOPED_TRACE(row.what);
     Totals t = totals_of(row.users);
     t.*row.sum = row.value;
-    EXPECT_EQ(error_of([&] { compute_averages(t, "n"); }), row.error);
+    EXPECT_EQ(error_of([&] { compute_averages(t, 3); }), row.error);
   }
 }
 
@@ -141,14 +141,16 @@ TEST(BackgroundText, TextFormWithoutItsBlank) {
 }
 
 TEST(LayoutValues, EachTextFromItsAverage) {
-  Averages a;
-  a.avg_uploads = 1;
-  a.avg_downloads = 22;
-  a.avg_email_sent = 0.25f;
-  a.avg_feedback_sent = 4444;
-  a.avg_posts = -5;
-  compute_layout_values(a, "Night Owl BBS");
-  EXPECT_EQ(a.title_column, 15);
+  Totals t;
+  t.next_record = 3;  // one user from record 2
+  t.uploads_sum = 1;
+  t.downloads_sum = 22;
+  t.email_sent_sum = 0.25f;
+  t.feedback_sent_sum = 4444;
+  t.posts_sum = -5;
+  const Averages a = compute_averages(t, 2);
+  EXPECT_EQ(bulletin_layout("Night Owl BBS", 16).title_column, 15);
+  EXPECT_EQ(bulletin_layout("Night Owl BBS", 16).background_text, "16");
   EXPECT_EQ(a.uploads_text, "1");
   EXPECT_EQ(a.downloads_text, "22");
   EXPECT_EQ(a.email_text, ".25");

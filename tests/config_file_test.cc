@@ -67,12 +67,10 @@ class ConfigFile : public ::testing::Test {
   ScopedCurrentDir in_dir{dir.path()};
   ScriptedFileSystem fs;  // the real file system unless a test scripts a fault
   ChannelTable files{fs};
-  Console console;
-  Output out{console, files};
 };
 
 TEST_F(ConfigFile, ExampleWrittenByteForByteAndReadBack) {
-  write_config_file(out, kExample);
+  write_config_file(files, kExample);
   const std::string bytes = read_file(path());
   EXPECT_EQ(bytes, example_file("\r\n"));
   // Eleven value lengths (6 + 6 + 18 + 1 + 1 + 9) plus six CR LF pairs and five separators.
@@ -105,14 +103,14 @@ TEST_F(ConfigFile, WriterPutsValuesVerbatim) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    write_config_file(out, row.config);
+    write_config_file(files, row.config);
     EXPECT_EQ(read_file(path()), row.bytes);
   }
 }
 
 TEST_F(ConfigFile, WriterReplacesTheOldFileWhole) {
   write_file(path(), std::string(1000, 'x'));
-  write_config_file(out, kExample);
+  write_config_file(files, kExample);
   EXPECT_EQ(read_file(path()), example_file("\r\n"));
 }
 
@@ -135,7 +133,7 @@ TEST_F(ConfigFile, ShortWriteIsDiskFullAndKeepsTheOldFile) {
     SCOPED_TRACE(row.what);
     write_file(path(), example_file("\r\n"));
     fs.short_write(10, row.short_write);
-    EXPECT_EQ(error_of([&] { write_config_file(out, row.config); }), 61);
+    EXPECT_EQ(error_of([&] { write_config_file(files, row.config); }), 61);
     EXPECT_FALSE(any_channel_open(files));
     EXPECT_EQ(read_file(path()), example_file("\r\n"));
     EXPECT_EQ(names(), std::vector<std::string>{kConfigFileName});

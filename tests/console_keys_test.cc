@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "shared/keyboard.h"
+#include "shared/key_decoder.h"
 
 namespace tally {
 namespace {

@@ -13,12 +13,18 @@
 #include "shared/config_file.h"
 #include "shared/file_system.h"
 #include "shared/program_end.h"
+#include "shared/runtime_errors.h"
 #include "shared/screen.h"
+#include "support/screen_rows.h"
 #include "support/temp_dir.h"
 #include "tallyset/keyboard_line.h"
 
 namespace tally {
 namespace {
+
+void tallyset_body(Program& program) {
+  run_tallyset(program.console, program.files, *program.keys);
+}
 
 using testing::file_exists;
 using testing::read_file;
@@ -71,25 +77,15 @@ class ScriptedKeys : public KeySource {
   std::deque<std::variant<Key, Mark>> steps_;
 };
 
-// Text starting at a column, in one foreground colour; blanks in the text are checked for the
-// colour too, since zone blanks and line blanks take the colour of the item before them.
-struct Segment {
-  int column;
-  std::string text;
-  int color;
-};
+using testing::ExpectedRow;
+using testing::Segment;
 
-struct ExpectedRow {
-  int row;
-  std::vector<Segment> segments;  // none: the row is blank
-};
-
+// Blanks in a segment are checked for the colour too, since zone blanks and line blanks take
+// the colour of the item before them.
 void expect_rows(const Screen& screen, const std::vector<ExpectedRow>& rows) {
   for (const ExpectedRow& expected : rows) {
     SCOPED_TRACE("row " + std::to_string(expected.row));
-    std::string text(kScreenColumns, ' ');
-    for (const Segment& s : expected.segments) text.replace(s.column, s.text.size(), s.text);
-    EXPECT_EQ(row_text(screen, expected.row), text);
+    EXPECT_EQ(row_text(screen, expected.row), testing::row_of(expected.segments));
     for (const Segment& s : expected.segments) {
       for (std::size_t i = 0; i < s.text.size(); ++i) {
         const int column = s.column + static_cast<int>(i);
@@ -112,12 +108,12 @@ const char kExampleFile[] =
 class Dialog : public ::testing::Test {
  protected:
   Dialog() { rt.keys = &keys; }
-  int run() { return run_program(rt, run_tallyset); }
+  int run() { return run_program(rt, tallyset_body); }
   std::string config_path() const { return dir.file(kConfigFileName); }
 
   TempDir dir;
   ScopedCurrentDir in_dir{dir.path()};
-  Runtime rt{"TALLYSET", native_file_system()};
+  Program rt{"TALLYSET", native_file_system()};
   ScriptedKeys keys{rt.console.screen};
 };
 
@@ -255,11 +251,11 @@ TEST_F(Dialog, AnswersWrittenAsTyped) {
     SCOPED_TRACE(row.what);
     TempDir case_dir;
     ScopedCurrentDir in_case_dir(case_dir.path());
-    Runtime case_rt{"TALLYSET", native_file_system()};
+    Program case_rt{"TALLYSET", native_file_system()};
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     row.script(case_keys);
-    ASSERT_EQ(run_program(case_rt, run_tallyset), 0);
+    ASSERT_EQ(run_program(case_rt, tallyset_body), 0);
     EXPECT_EQ(read_file(case_dir.file(kConfigFileName)), row.file);
   }
 }
@@ -309,12 +305,12 @@ TEST_F(Dialog, LongAnswersWrap) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Runtime case_rt{"TALLYSET", native_file_system()};
+    Program case_rt{"TALLYSET", native_file_system()};
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     row.first_answer(case_keys);
     case_keys.mark();  // nothing follows: the run ends with error 62 at the second question
-    EXPECT_EQ(run_program(case_rt, run_tallyset), error::input_past_end);
+    EXPECT_EQ(run_program(case_rt, tallyset_body), error::input_past_end);
     ASSERT_EQ(case_keys.shots.size(), 1u);
     expect_rows(case_keys.shots[0], row.rows);
   }
@@ -385,11 +381,11 @@ TEST_F(Dialog, StoppingEarlyLeavesTheOldFile) {
     ScopedCurrentDir in_case_dir(case_dir.path());
     const std::string old = "old\r\nbytes\r\n";
     if (row.old_file) write_file(case_dir.file(kConfigFileName), old);
-    Runtime case_rt{"TALLYSET", native_file_system()};
+    Program case_rt{"TALLYSET", native_file_system()};
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     case_keys.type(row.typed);
-    EXPECT_EQ(run_program(case_rt, run_tallyset), row.status);
+    EXPECT_EQ(run_program(case_rt, tallyset_body), row.status);
     if (row.old_file) {
       EXPECT_EQ(read_file(case_dir.file(kConfigFileName)), old);
     } else {
@@ -405,13 +401,13 @@ class KeyboardLine : public ::testing::Test {
  protected:
   KeyboardLine() { rt.keys = &keys; }
   Screen& screen() { return rt.console.screen; }
-  Runtime rt{"TALLYSET", native_file_system()};
+  Program rt{"TALLYSET", native_file_system()};
   ScriptedKeys keys{rt.console.screen};
 };
 
 TEST_F(KeyboardLine, ReturnsTheWholeLineAndEndsItWhereTheCursorStands) {
   keys.type("  a, \"b\"  ").press(Key{Key::Kind::home}).type("\r");
-  EXPECT_EQ(read_keyboard_line(rt, "P: "), "  a, \"b\"  ");
+  EXPECT_EQ(read_keyboard_line(rt.console, keys, "P: "), "  a, \"b\"  ");
   EXPECT_EQ(row_text(screen(), 0).substr(0, 13), "P:   a, \"b\"  ");
   EXPECT_EQ(screen().row, 1);
   EXPECT_EQ(screen().column, 0);
@@ -421,8 +417,8 @@ TEST_F(KeyboardLine, CursorShapeShowsTheMode) {
   const Key ins{Key::Kind::insert};
   keys.mark().type("a").press(ins).mark().type("b").mark().press(ins).mark().press(ins);
   keys.type("\r").mark().type("\r");
-  read_keyboard_line(rt, "P: ");
-  read_keyboard_line(rt, "Q: ");
+  read_keyboard_line(rt.console, keys, "P: ");
+  read_keyboard_line(rt.console, keys, "Q: ");
   ASSERT_EQ(keys.shots.size(), 5u);
   EXPECT_EQ(keys.shots[0].cursor_shape, CursorShape::underline);  // a line starts in overwrite
   EXPECT_EQ(keys.shots[1].cursor_shape, CursorShape::block);
@@ -433,15 +429,15 @@ TEST_F(KeyboardLine, CursorShapeShowsTheMode) {
 
 TEST_F(KeyboardLine, RefusedAndBellOnlyKeysSoundTheBell) {
   keys.type(std::string(255, 'z')).type("y").press(Key{Key::Kind::up}).type("\x07\r");
-  EXPECT_EQ(read_keyboard_line(rt, "P: "), std::string(255, 'z'));
-  EXPECT_EQ(screen().pending_bells, 3);  // nobody presents, so none has been sounded yet
+  EXPECT_EQ(read_keyboard_line(rt.console, keys, "P: "), std::string(255, 'z'));
+  EXPECT_EQ(rt.console.pending_bells, 3);  // nobody presents, so none has been sounded yet
 }
 
 TEST_F(KeyboardLine, ControlCharactersShowAsTheirBytes) {
   keys.type(
       "a\x01\x1A"
       "b\r");
-  read_keyboard_line(rt, "");
+  read_keyboard_line(rt.console, keys, "");
   EXPECT_EQ(row_text(screen(), 0).substr(0, 4),
             "a\x01\x1A"
             "b");
@@ -450,7 +446,7 @@ TEST_F(KeyboardLine, ControlCharactersShowAsTheirBytes) {
 TEST_F(KeyboardLine, TypingAtTheBottomScrolls) {
   screen_move_cursor(screen(), 23, 0);
   keys.type(std::string(100, 'q')).mark().type("\r");
-  read_keyboard_line(rt, "P: ");
+  read_keyboard_line(rt.console, keys, "P: ");
   ASSERT_EQ(keys.shots.size(), 1u);
   const Screen& typed = keys.shots[0];
   EXPECT_EQ(row_text(typed, 22), "P: " + std::string(77, 'q'));

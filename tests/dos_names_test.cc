@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/drive_map.h"
 #include "shared/file_names.h"
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
@@ -107,15 +108,12 @@ class DriveFileSystem final : public FileSystem {
   std::vector<std::string> asked;  // what resolve_name_for asked for
 
   int open_existing(const std::string&, FileAccess) override { return -ENOSYS; }
-  int create_new(const std::string&, FileAccess, unsigned) override { return -ENOSYS; }
   long read(int, void*, std::size_t) override { return -ENOSYS; }
   long read_at(int, void*, std::size_t, std::int64_t) override { return -ENOSYS; }
   long write(int, const void*, std::size_t) override { return -ENOSYS; }
   int set_permissions(int, unsigned) override { return -ENOSYS; }
   int sync(int) override { return -ENOSYS; }
   int close(int) override { return -ENOSYS; }
-  int rename(const std::string&, const std::string&) override { return -ENOSYS; }
-  int remove(const std::string&) override { return -ENOSYS; }
   int status(const std::string&, FileStatus&) override { return -ENOSYS; }
   int read_link(const std::string&, std::string&) override { return -ENOSYS; }
   int list_directory(const std::string&, std::vector<std::string>&) override { return -ENOSYS; }
@@ -124,6 +122,17 @@ class DriveFileSystem final : public FileSystem {
     out = "/C:/BBS";
     return 0;
   }
+  int find_output_target(const std::string&, OutputTarget&) override { return -ENOSYS; }
+  int create_temporary(int, const std::string&) override { return -ENOSYS; }
+  int set_owner(int, unsigned, unsigned) override { return -ENOSYS; }
+  int link_temporary(int, int, const std::string&) override { return -ENOSYS; }
+  int rename_in(int, const std::string&, const std::string&) override { return -ENOSYS; }
+  int remove_in(int, const std::string&) override { return -ENOSYS; }
+  int sync_directory(int) override { return -ENOSYS; }
+  int list_in(int, std::vector<std::string>&) override { return -ENOSYS; }
+  unsigned new_file_permissions() override { return 0; }
+  int process_id() override { return 1; }
+  bool process_gone(int) override { return false; }
   bool has_drive_letters() override { return true; }
   bool drive_exists(char drive) override {
     asked.push_back(std::string("exists ") + drive);
@@ -157,15 +166,21 @@ TEST(DosNames, ResolveNameForAsksForTheDirectoryTheNameNeeds) {
       {"missing drive, relative", "q:x", -ENODEV, "", {"directory Q"}},
       {"missing drive, absolute", "Q:\\x", -ENODEV, "", {"exists Q"}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    DriveFileSystem fs;
-    ResolvedName resolved;
-    EXPECT_EQ(resolve_name_for(fs, row.name, resolved), row.result);
-    if (row.result == 0) {
-      EXPECT_EQ(resolved.path, row.path);
+  // The system's drive letters are the drives: a drive map changes nothing.
+  DriveMap mapped;
+  std::string problem;
+  ASSERT_TRUE(parse_drive_map("C=/srv/c;D=/srv/d;Q=/srv/q", mapped, problem)) << problem;
+  for (const DriveMap& drives : {DriveMap{}, mapped}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      DriveFileSystem fs;
+      ResolvedName resolved;
+      EXPECT_EQ(resolve_name_for(fs, row.name, drives, resolved), row.result);
+      if (row.result == 0) {
+        EXPECT_EQ(resolved.path, row.path);
+      }
+      EXPECT_EQ(fs.asked, row.asked);
     }
-    EXPECT_EQ(fs.asked, row.asked);
   }
 }
 

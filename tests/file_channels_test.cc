@@ -1,5 +1,6 @@
 #include "shared/file_channels.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,17 +205,31 @@ TEST_F(FileChannels, RecordsPastTheEndReadAsZeroBytes) {
     write_file(dir.file("USERS.DAT"), row.content);
     open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
     EXPECT_EQ(read_one_record(2, row.record), row.area);
-    EXPECT_EQ(find_channel(files, 2)->current_record, row.record);
     close_file_channels(files, {2});
     EXPECT_EQ(read_file(dir.file("USERS.DAT")), row.content);
   }
 }
 
-TEST_F(FileChannels, MissingRecordFileIsCreatedEmpty) {
+TEST_F(FileChannels, MissingRecordFileIsNotFoundAndNotCreated) {
+  EXPECT_EQ(error_of([&] {
+              open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+            }),
+            error::file_not_found);
+  EXPECT_EQ(find_channel(files, 2), nullptr);
+  EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{});
+}
+
+// The record file is opened for reading only: a file this process may not write is read all the
+// same, and is never changed.
+TEST_F(FileChannels, RecordFileIsOnlyRead) {
+  const std::string users = std::string(kUserRecord, 'u') + std::string(kUserRecord, 'v');
+  write_file(dir.file("USERS.DAT"), users);
+  ASSERT_EQ(::chmod(dir.file("USERS.DAT").c_str(), 0444), 0);
   open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
-  EXPECT_EQ(read_one_record(2, 2), std::string(kUserRecord, '\0'));
+  EXPECT_EQ(::fcntl(find_channel(files, 2)->handle, F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(read_one_record(2, 2), std::string(kUserRecord, 'v'));
   close_all_channels(files);
-  EXPECT_EQ(read_file(dir.file("USERS.DAT")), "");
+  EXPECT_EQ(read_file(dir.file("USERS.DAT")), users);
 }
 
 TEST_F(FileChannels, RecordReadChecks) {
@@ -424,7 +439,7 @@ TEST_F(FileChannels, DoubledSeparatorReachesTheSameFile) {
   EXPECT_EQ(read_one_record(2, 1), pattern_bytes(kUserRecord));
 }
 
-TEST_F(FileChannels, ChannelStartsAtColumnZeroWidth255) {
+TEST_F(FileChannels, ChannelStartsAtColumnZeroWithItsBufferSize) {
   struct Row {
     const char* what;
     ChannelMode mode;
@@ -445,10 +460,8 @@ TEST_F(FileChannels, ChannelStartsAtColumnZeroWidth255) {
     const FileChannel* channel = find_channel(files, 1);
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->column, 0);
-    EXPECT_EQ(channel->width, 255);
     EXPECT_EQ(channel->record_length, row.size);
     EXPECT_EQ(channel->buffer.size(), row.size);
-    EXPECT_EQ(channel->truncate_pending, row.mode == ChannelMode::sequential_output);
     close_all_channels(files);
   }
 }

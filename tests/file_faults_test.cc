@@ -70,10 +70,17 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
        error::disk_full},
       {"close reports a lost write", [](auto& s) { s.fail(FsCall::close, EIO); }, 10,
        error::device_fault},
-      {"rename refused", [](auto& s) { s.fail(FsCall::rename, EACCES); }, 10,
+      {"rename refused", [](auto& s) { s.fail(FsCall::rename_in, EACCES); }, 10,
        error::path_file_access_error},
-      {"nothing written, rename fails", [](auto& s) { s.fail(FsCall::rename, EIO); }, 0,
+      {"nothing written, rename fails", [](auto& s) { s.fail(FsCall::rename_in, EIO); }, 0,
        error::device_fault},
+      {"owner cannot be given", [](auto& s) { s.fail(FsCall::set_owner, EIO); }, 10,
+       error::device_fault},
+      {"permission bits cannot be given", [](auto& s) { s.fail(FsCall::set_permissions, EPERM); },
+       10, error::path_file_access_error},
+      {"no room for the name", [](auto& s) { s.fail(FsCall::link_temporary, ENOSPC); }, 10,
+       error::disk_full},
+
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -149,47 +156,44 @@ TEST_F(FileFaults, OpeningFailuresByMode) {
        errno_value::no_medium, 1, error::disk_not_ready},
       {"input, unreadable medium", Mode::sequential_input, true, FsCall::open_existing,
        errno_value::wrong_medium, 1, error::disk_media_error},
-      {"input, unnamed failure", Mode::sequential_input, true, FsCall::open_existing, ELOOP, 1,
-       error::file_not_found},
-      // Sequential output over an existing file.
-      {"output over a read-only file", Mode::sequential_output, true, FsCall::open_existing, EACCES,
+      {"input, unnamed failure", Mode::sequential_input, true, FsCall::open_existing, ENAMETOOLONG,
+       1, error::file_not_found},
+      {"input through a loop of links", Mode::sequential_input, true, FsCall::open_existing, ELOOP,
        1, error::path_file_access_error},
+      // Sequential output over an existing file.
+      {"output over a read-only file", Mode::sequential_output, true, FsCall::find_output_target,
+       EACCES, 1, error::path_file_access_error},
       {"output over a file held by another program", Mode::sequential_output, true,
-       FsCall::open_existing, ETXTBSY, 1, error::permission_denied},
-      {"output, permissions cannot be copied", Mode::sequential_output, true,
-       FsCall::set_permissions, EPERM, 1, error::path_file_access_error},
+       FsCall::find_output_target, ETXTBSY, 1, error::permission_denied},
+      {"output through a loop of links", Mode::sequential_output, true, FsCall::find_output_target,
+       ELOOP, 1, error::path_file_access_error},
+      {"output to a pipe nobody reads", Mode::sequential_output, true, FsCall::find_output_target,
+       ENXIO, 1, error::device_unavailable},
       // Sequential output creating its file.
-      {"output, directory full", Mode::sequential_output, false, FsCall::create_new, ENOSPC, 1,
-       error::too_many_files},
-      {"output, quota", Mode::sequential_output, false, FsCall::create_new, errno_value::disk_quota,
+      {"output, directory full", Mode::sequential_output, false, FsCall::create_temporary, ENOSPC,
        1, error::too_many_files},
-      {"output, create refused", Mode::sequential_output, false, FsCall::create_new, EACCES, 1,
-       error::path_file_access_error},
-      {"output, too many open files", Mode::sequential_output, false, FsCall::create_new, EMFILE, 1,
-       error::too_many_files},
-      {"output, write-protected", Mode::sequential_output, false, FsCall::create_new, EROFS, 1,
-       error::permission_denied},
-      {"output, no free name", Mode::sequential_output, false, FsCall::create_new, EEXIST, 100,
-       error::path_file_access_error},
-      {"output, no such device", Mode::sequential_output, false, FsCall::create_new, ENXIO, 1,
+      {"output, quota", Mode::sequential_output, false, FsCall::create_temporary,
+       errno_value::disk_quota, 1, error::too_many_files},
+      {"output, create refused", Mode::sequential_output, false, FsCall::create_temporary, EACCES,
+       1, error::path_file_access_error},
+      {"output, too many open files", Mode::sequential_output, false, FsCall::create_temporary,
+       EMFILE, 1, error::too_many_files},
+      {"output, write-protected", Mode::sequential_output, false, FsCall::create_temporary, EROFS,
+       1, error::permission_denied},
+      {"output, no such device", Mode::sequential_output, false, FsCall::create_temporary, ENXIO, 1,
        error::device_unavailable},
-      {"output, directory gone", Mode::sequential_output, false, FsCall::create_new, ENOENT, 1,
-       error::path_not_found},
-      {"output, unnamed failure", Mode::sequential_output, false, FsCall::create_new, ENAMETOOLONG,
-       1, error::too_many_files},
+      {"output, directory gone", Mode::sequential_output, false, FsCall::create_temporary, ENOENT,
+       1, error::path_not_found},
+      {"output, unnamed failure", Mode::sequential_output, false, FsCall::create_temporary,
+       ENAMETOOLONG, 1, error::too_many_files},
       // Record access.
-      {"records, all three tries refused", Mode::record_access, true, FsCall::open_existing, EACCES,
-       3, error::path_file_access_error},
+      // Record access: the file is only read, so one refusal ends the opening.
+      {"records refused", Mode::record_access, true, FsCall::open_existing, EACCES, 1,
+       error::path_file_access_error},
       {"records, held by another program", Mode::record_access, true, FsCall::open_existing,
-       ETXTBSY, 3, error::permission_denied},
+       ETXTBSY, 1, error::permission_denied},
       {"records, too many open files", Mode::record_access, true, FsCall::open_existing, EMFILE, 1,
        error::path_file_access_error},
-      {"records, directory full", Mode::record_access, false, FsCall::create_new, ENOSPC, 1,
-       error::too_many_files},
-      {"records, create refused", Mode::record_access, false, FsCall::create_new, EACCES, 1,
-       error::path_file_access_error},
-      {"records, create: too many open files", Mode::record_access, false, FsCall::create_new,
-       EMFILE, 1, error::path_file_access_error},
       // Before any file is touched.
       {"current directory gone", Mode::sequential_input, true, FsCall::current_directory, ENOENT, 1,
        error::path_not_found},
@@ -213,27 +217,59 @@ TEST_F(FileFaults, OpeningFailuresByMode) {
   }
 }
 
+// Without unnamed temporary files the bytes go to a named one; a name another file has taken is
+// skipped, for the named file and for the name the unnamed one gets at the commit alike.
 TEST_F(FileFaults, TakenTemporaryNameIsSkipped) {
-  write_file(dir.file("bull.ans"), "old");
-  fs.fail(FsCall::create_new, EEXIST, 1, 3);
-  open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
-  write_bytes(1, 3);
-  close_all_channels(files);
-  EXPECT_EQ(read_file(dir.file("bull.ans")), "ABC");
-  EXPECT_EQ(fs.count(FsCall::create_new), 4);
+  struct Row {
+    const char* what;
+    bool unnamed;
+    FsCall naming;
+  };
+  const Row rows[] = {{"named", false, FsCall::create_temporary},
+                      {"unnamed", true, FsCall::link_temporary}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(dir.file("bull.ans"), "old");
+    if (!row.unnamed) fs.fail(FsCall::create_temporary, EOPNOTSUPP);
+    fs.fail(row.naming, EEXIST, row.unnamed ? 1 : 2, 3);
+    open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+    write_bytes(1, 3);
+    close_all_channels(files);
+    EXPECT_EQ(read_file(dir.file("bull.ans")), "ABC");
+    EXPECT_EQ(fs.count(row.naming), row.unnamed ? 4 : 5);
+    EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+    fs.reset();
+  }
 }
 
-TEST_F(FileFaults, ReadOnlyRecordFileIsOpenedForReading) {
-  const std::string users = std::string(kUserRecord, 'u') + std::string(kUserRecord, 'v');
-  write_file(dir.file("USERS.DAT"), users);
-  fs.fail(FsCall::open_existing, EACCES, 1, 2);  // reading and writing, then writing only
-  open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
-  EXPECT_EQ(fs.count(FsCall::open_existing), 3);
-  std::string area(kUserRecord, '\0');
-  read_record(files, 2, 2, reinterpret_cast<std::uint8_t*>(area.data()), area.size());
-  EXPECT_EQ(area, std::string(kUserRecord, 'v'));
+TEST_F(FileFaults, NoFreeTemporaryNameIsRefused) {
+  write_file(dir.file("bull.ans"), "old");
+  fs.fail(FsCall::create_temporary, EOPNOTSUPP);
+  fs.fail(FsCall::create_temporary, EEXIST, 2, 100);
+  EXPECT_EQ(error_of([&] {
+              open_file_channel(files, "bull.ans", 1, kNoRecordLength,
+                                ChannelMode::sequential_output);
+            }),
+            error::path_file_access_error);
+  EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+}
+
+// The rename has replaced the target when syncing the directory fails: the failure is reported
+// like a failed write, and the target is the new file.
+TEST_F(FileFaults, DirectorySyncAfterTheRename) {
+  write_file(dir.file("bull.ans"), "old");
+  open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_bytes(1, 3);
+  EXPECT_EQ(fs.count(FsCall::sync_directory), 0);
   close_all_channels(files);
-  EXPECT_EQ(read_file(dir.file("USERS.DAT")), users);
+  EXPECT_EQ(fs.count(FsCall::sync_directory), 1);
+
+  open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_bytes(1, 2);
+  fs.fail(FsCall::sync_directory, EIO);
+  EXPECT_EQ(error_of([&] { close_all_channels(files); }), error::device_fault);
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "AB");
+  EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
 
 TEST_F(FileFaults, ReadFailuresKeepTheChannelOpen) {
@@ -288,12 +324,13 @@ TEST_F(FileFaults, CloseAllGoesOnAfterAFailedChannel) {
 }
 
 // A table dropped with channels open (a program left by an exception other than its ends) gives
-// every handle back and commits nothing: the target of an output channel stays as it was and
-// its temporary file is gone, so the directory can be removed.
+// every handle back and commits nothing, as the discarding close does: the target of an output
+// channel stays as it was and its temporary file is gone, so the directory can be removed.
 TEST(ChannelTableLifetime, DroppedTableReleasesOpenChannelsWithoutCommitting) {
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
   write_file(dir.file("tallymon.cfg"), "config");
+  write_file(dir.file("users.dat"), std::string(kUserRecord, 'u'));
   write_file(dir.file("bull.ans"), "old bulletin");
   ScriptedFileSystem fs;
   {
@@ -304,8 +341,11 @@ TEST(ChannelTableLifetime, DroppedTableReleasesOpenChannelsWithoutCommitting) {
     open_file_channel(files, "bull.ans", 3, kNoRecordLength, ChannelMode::sequential_output);
     for (char c : std::string("new bulletin")) write_channel_byte(files, 3, c);
   }
-  EXPECT_EQ(fs.count(FsCall::close),
-            fs.count(FsCall::open_existing) + fs.count(FsCall::create_new));
+  // Each opened file, each temporary file and the output target's directory handle.
+  EXPECT_EQ(fs.count(FsCall::close), fs.count(FsCall::open_existing) +
+                                         fs.count(FsCall::create_temporary) +
+                                         fs.count(FsCall::find_output_target));
+  EXPECT_EQ(fs.count(FsCall::rename_in), 0);
   EXPECT_EQ(read_file(dir.file("bull.ans")), "old bulletin");
   EXPECT_EQ(list_names(dir.path()),
             (std::vector<std::string>{"bull.ans", "tallymon.cfg", "users.dat"}));

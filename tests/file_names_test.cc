@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -100,6 +101,90 @@ TEST(ResolveFileName, FullPathOfAtMost129Characters) {
   EXPECT_EQ(resolve_error("xy", "/" + std::string(126, 'd')), error::bad_file_name);
 }
 
+DriveMap map_of(const std::string& text) {
+  DriveMap map;
+  std::string problem;
+  EXPECT_TRUE(parse_drive_map(text, map, problem)) << problem;
+  return map;
+}
+
+int resolve_error(const std::string& name, const DriveMap& drives) {
+  try {
+    resolve_file_name(name, "/cwd", drives);
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(ResolveFileName, DriveLettersWithAMap) {
+  const DriveMap drives = map_of("C=/home/sysop/dosbox/c;D=/srv/bbs-d;R=/");
+  struct Row {
+    const char* what;
+    std::string name;
+    std::string path;
+  };
+  const std::vector<Row> rows = {
+      {"mapped letter", "C:\\BBS\\DATA\\users.dat", "/home/sysop/dosbox/c/BBS/DATA/users.dat"},
+      {"lower-case letter", "d:\\text\\average", "/srv/bbs-d/text/average"},
+      {"slashes on a drive", "C:/BBS/DATA", "/home/sysop/dosbox/c/BBS/DATA"},
+      {"drive alone is its root", "C:", "/home/sysop/dosbox/c"},
+      {"drive and separator is its root", "C:\\", "/home/sysop/dosbox/c"},
+      {"no separator counts from the root", "C:BBS\\DATA", "/home/sysop/dosbox/c/BBS/DATA"},
+      {"dot dot inside the drive", "C:\\BBS\\..\\DOOR", "/home/sysop/dosbox/c/DOOR"},
+      {"dot dot back to the drive's root", "C:\\BBS\\..", "/home/sysop/dosbox/c"},
+      {"drive mapped to the host root", "R:\\etc\\x", "/etc/x"},
+      {"without a drive, as before", "bbs\\data", "/cwd/bbs/data"},
+      {"absolute without a drive, as before", "\\srv\\x", "/srv/x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ResolvedName resolved = resolve_file_name(row.name, "/cwd", drives);
+    EXPECT_EQ(resolved.path, row.path);
+    std::string key = row.path;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(resolved.key, key);
+  }
+}
+
+TEST(ResolveFileName, DriveLetterErrors) {
+  const DriveMap drives = map_of("C=/home/sysop/dosbox/c");
+  const DriveMap none;
+  struct Row {
+    const char* what;
+    std::string name;
+    const DriveMap& drives;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"unmapped letter", "E:\\BBS", drives, error::device_unavailable},
+      {"unmapped letter alone", "e:", drives, error::device_unavailable},
+      {"without a map a drive letter is refused", "C:\\BBS", none, error::bad_file_name},
+      {"dot dot above the drive's root", "C:\\..\\x", drives, error::bad_file_name},
+      {"dot dot above the root, no separator", "C:BBS\\..\\..", drives, error::bad_file_name},
+      {"a second colon", "C:\\BBS:x", drives, error::bad_file_name},
+      {"refused character before the drive is looked up", "E:\\a<b", drives, error::bad_file_name},
+      {"two letters before the colon", "CC:\\BBS", drives, error::bad_file_name},
+      {"a digit before the colon", "1:\\BBS", drives, error::bad_file_name},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(resolve_error(row.name, row.drives), row.error);
+  }
+}
+
+TEST(ResolveFileName, DriveNamesCountTheirDosForm) {
+  // The DOS form, "C:\" and 126 characters, is 129 long; the host directory does not count.
+  const DriveMap drives = map_of("C=/" + std::string(200, 'h'));
+  EXPECT_EQ(resolve_error("C:\\" + std::string(126, 'n'), drives), 0);
+  EXPECT_EQ(resolve_error("C:" + std::string(126, 'n'), drives), 0);
+  EXPECT_EQ(resolve_error("C:\\" + std::string(127, 'n'), drives), error::bad_file_name);
+  EXPECT_EQ(resolve_error("C:\\a\\..\\" + std::string(126, 'n'), drives), 0);
+  EXPECT_EQ(resolve_error("C:\\" + std::string(60, 'a') + "\\" + std::string(65, 'b'), drives), 0);
+  EXPECT_EQ(resolve_error("C:\\" + std::string(60, 'a') + "\\" + std::string(66, 'b'), drives),
+            error::bad_file_name);
+}
+
 TEST(IsDeviceName, FirstFourCharactersAndAColon) {
   struct Row {
     std::string name;
@@ -157,6 +242,17 @@ TEST_F(LocateFile, MatchesComponentsWithoutRegardToCase) {
   }
 }
 
+TEST_F(LocateFile, InsideAMappedDrive) {
+  DriveMap drives;
+  std::string problem;
+  ASSERT_TRUE(parse_drive_map("C=" + dir.path(), drives, problem)) << problem;
+  const ResolvedName resolved = resolve_file_name("c:\\bbs\\mixed.txt", "/cwd", drives);
+  LocatedFile located;
+  ASSERT_EQ(locate_file(native_file_system(), resolved.path, located), 0);
+  EXPECT_EQ(located.path, dir.path() + "/BBS/Mixed.Txt");
+  EXPECT_TRUE(located.exists);
+}
+
 TEST_F(LocateFile, MissingDirectory) {
   LocatedFile located;
   EXPECT_EQ(locate_file(native_file_system(), dir.path() + "/nodir/users.dat", located), -ENOENT);
@@ -169,40 +265,6 @@ TEST_F(LocateFile, BrokenLinkCountsAsExisting) {
   ASSERT_EQ(locate_file(native_file_system(), dir.path() + "/bbs/LINK", located), 0);
   EXPECT_EQ(located.path, dir.path() + "/BBS/link");
   EXPECT_TRUE(located.exists);
-}
-
-TEST(FollowLinks, EndsAtTheFileTheLinksPointAt) {
-  TempDir dir;
-  make_directory(dir.file("a"));
-  make_directory(dir.file("b"));
-  write_file(dir.file("b/real"), "x");
-  ASSERT_EQ(::symlink("../b/real", dir.file("a/rel").c_str()), 0);
-  ASSERT_EQ(::symlink(dir.file("a/rel").c_str(), dir.file("abs").c_str()), 0);
-  ASSERT_EQ(::symlink("missing", dir.file("dangling").c_str()), 0);
-  ASSERT_EQ(::symlink("loop2", dir.file("loop1").c_str()), 0);
-  ASSERT_EQ(::symlink("loop1", dir.file("loop2").c_str()), 0);
-  struct Row {
-    const char* what;
-    std::string from;
-    int result;
-    std::string to;
-  };
-  const std::vector<Row> rows = {
-      {"not a link", dir.file("b/real"), 0, dir.file("b/real")},
-      {"missing", dir.file("none"), 0, dir.file("none")},
-      {"relative link", dir.file("a/rel"), 0, dir.file("a/../b/real")},
-      {"absolute link to a relative one", dir.file("abs"), 0, dir.file("a/../b/real")},
-      {"dangling link", dir.file("dangling"), 0, dir.file("missing")},
-      {"loop", dir.file("loop1"), -ELOOP, ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    std::string to;
-    EXPECT_EQ(follow_links(native_file_system(), row.from, to), row.result);
-    if (row.result == 0) {
-      EXPECT_EQ(to, row.to);
-    }
-  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/keyboard.h"
+#include "shared/key_decoder.h"
+#include "support/print_key.h"
 
 namespace tally {
 namespace {
@@ -12,15 +13,6 @@ using Kind = Key::Kind;
 
 Key k(Kind kind, int value = 0) {
   return {kind, value};
-}
-
-std::string describe(const std::vector<Key>& keys) {
-  std::string text;
-  for (const Key& key : keys) {
-    text +=
-        "(" + std::to_string(static_cast<int>(key.kind)) + "," + std::to_string(key.value) + ")";
-  }
-  return text;
 }
 
 // Feeds every byte, then settles what is pending with a timeout when asked.
@@ -136,7 +128,7 @@ TEST(KeyDecoder, SequencesOfTheCommonTerminals) {
   for (const SequenceRow& row : rows) {
     SCOPED_TRACE(row.what);
     const std::vector<Key> keys = decode(row.bytes, row.timeout);
-    EXPECT_EQ(keys, row.keys) << describe(keys);
+    EXPECT_EQ(keys, row.keys);
   }
 }
 

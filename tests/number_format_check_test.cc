@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "exhaustive/reference_text_form.h"
-#include "shared/numbers.h"
+#include "shared/number_format.h"
 
 namespace tally {
 namespace {

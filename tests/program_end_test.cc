@@ -2,9 +2,11 @@
 // the closing of every channel (failures included), the key prompt and the exit status.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <new>
 #include <optional>
 #include <regex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
+#include "support/screen_rows.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -28,9 +31,6 @@ class FullDiskFileSystem : public FileSystem {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
     return note(path, real().open_existing(path, access));
-  }
-  int create_new(const std::string& path, FileAccess access, unsigned permissions) override {
-    return note(path, real().create_new(path, access, permissions));
   }
   long read(int handle, void* data, std::size_t size) override {
     return real().read(handle, data, size);
@@ -52,10 +52,6 @@ class FullDiskFileSystem : public FileSystem {
     std::erase(full_handles_, handle);
     return real().close(handle);
   }
-  int rename(const std::string& from, const std::string& to) override {
-    return real().rename(from, to);
-  }
-  int remove(const std::string& path) override { return real().remove(path); }
   int status(const std::string& path, FileStatus& out) override { return real().status(path, out); }
   int read_link(const std::string& path, std::string& out) override {
     return real().read_link(path, out);
@@ -69,6 +65,35 @@ class FullDiskFileSystem : public FileSystem {
   int drive_directory(char drive, std::string& out) override {
     return real().drive_directory(drive, out);
   }
+  int find_output_target(const std::string& path, OutputTarget& out) override {
+    const int r = real().find_output_target(path, out);
+    full_target_ = r == 0 && path.find("full") != std::string::npos;
+    return r;
+  }
+  int create_temporary(int directory, const std::string& name) override {
+    const int handle = real().create_temporary(directory, name);
+    if (handle >= 0 && full_target_) full_handles_.push_back(handle);
+    return handle;
+  }
+  int set_owner(int handle, unsigned owner, unsigned group) override {
+    return real().set_owner(handle, owner, group);
+  }
+  int link_temporary(int handle, int directory, const std::string& name) override {
+    return real().link_temporary(handle, directory, name);
+  }
+  int rename_in(int directory, const std::string& from, const std::string& to) override {
+    return real().rename_in(directory, from, to);
+  }
+  int remove_in(int directory, const std::string& name) override {
+    return real().remove_in(directory, name);
+  }
+  int sync_directory(int directory) override { return real().sync_directory(directory); }
+  int list_in(int directory, std::vector<std::string>& names) override {
+    return real().list_in(directory, names);
+  }
+  unsigned new_file_permissions() override { return real().new_file_permissions(); }
+  int process_id() override { return real().process_id(); }
+  bool process_gone(int pid) override { return real().process_gone(pid); }
 
  private:
   static FileSystem& real() { return native_file_system(); }
@@ -77,6 +102,7 @@ class FullDiskFileSystem : public FileSystem {
     return handle;
   }
   std::vector<int> full_handles_;
+  bool full_target_ = false;
 };
 
 // Keys on demand; records what the program end asked of it, and what was on disk at the moment
@@ -93,16 +119,7 @@ class ScriptedKeys : public KeySource {
   std::function<void()> on_key;
 };
 
-// The rows above the cursor and the cursor's own row, without trailing blanks.
-std::vector<std::string> screen_lines(const Screen& screen) {
-  std::vector<std::string> lines;
-  for (int row = 0; row <= screen.row; ++row) {
-    std::string text = row_text(screen, row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    lines.push_back(text);
-  }
-  return lines;
-}
+using testing::rows_to_cursor;
 
 const std::vector<std::string> kNoEvents;
 const std::vector<std::string> kPromptEvents = {"discard", "key"};
@@ -110,17 +127,16 @@ const std::vector<std::string> kPromptEvents = {"discard", "key"};
 class ProgramEnding : public ::testing::Test {
  protected:
   // A run of the statistics generator whose operator is at a terminal.
-  void prepare(Runtime& rt, bool stdin_terminal = true, bool stdout_terminal = true) {
+  void prepare(Program& rt, bool stdin_terminal = true, bool stdout_terminal = true) {
     rt.keys = &keys;
     rt.key_prompt_pause = 0ms;
     rt.stdin_is_terminal = stdin_terminal;
     rt.stdout_is_terminal = stdout_terminal;
   }
-  void open_output(Runtime& rt, int number, const std::string& name, const std::string& bytes) {
+  void open_output(Program& rt, int number, const std::string& name, const std::string& bytes) {
     open_file_channel(rt.files, dir.file(name), number, kNoRecordLength,
                       ChannelMode::sequential_output);
-    select_file_channel(rt.output, number);
-    write_text_item(rt.output, bytes, Ending::line_end);
+    file_statement(rt.files, number).text(bytes, Ending::line_end);
   }
 
   FullDiskFileSystem fs;
@@ -165,16 +181,16 @@ TEST_F(ProgramEnding, ErrorReportIsOneLineOfItsOwn) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt(row.module, fs);
+    Program rt(row.module, fs);
     prepare(rt, false, false);
-    const int status = run_program(rt, [&](Runtime& r) {
-      write_text_item(r.output, row.before, row.before_line_end ? Ending::line_end : Ending::none);
+    const int status = run_program(rt, [&](Program& r) {
+      console_statement(r.console).text(row.before,
+                                        row.before_line_end ? Ending::line_end : Ending::none);
       raise_runtime_error_at(row.number, row.where);
     });
-    EXPECT_EQ(screen_lines(rt.console.screen), row.expect_lines);
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_lines);
     EXPECT_EQ(rt.console.screen.column, 0);
     EXPECT_EQ(status, row.number);
-    EXPECT_EQ(rt.last_error, row.number);
     EXPECT_EQ(keys.events, kNoEvents);
   }
 }
@@ -196,16 +212,16 @@ TEST_F(ProgramEnding, KeyPromptOnlyWhenBothEndsAreTerminals) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt("TALLYMON", fs);
+    Program rt("TALLYMON", fs);
     prepare(rt, row.stdin_terminal, row.stdout_terminal);
-    const int status = run_program(rt, [](Runtime&) {
+    const int status = run_program(rt, [](Program&) {
       raise_runtime_error_at(error::file_not_found, {0x1A2F, 0x030F});
     });
     const std::vector<std::string> with_prompt = {"", report, "", "Hit any key to return to system",
                                                   ""};
     const std::vector<std::string> without_prompt = {"", report, ""};
     // The key that answers the prompt is not shown.
-    EXPECT_EQ(screen_lines(rt.console.screen), row.expect_prompt ? with_prompt : without_prompt);
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_prompt ? with_prompt : without_prompt);
     EXPECT_EQ(keys.events, row.expect_prompt ? kPromptEvents : kNoEvents);
     EXPECT_EQ(status, error::file_not_found);
   }
@@ -221,10 +237,10 @@ TEST_F(ProgramEnding, EndedInputAnswersThePrompt) {
     void discard_pending() override {}
     int asked = 0;
   } ended;
-  Runtime rt("TALLYSET", fs);
+  Program rt("TALLYSET", fs);
   prepare(rt);
   rt.keys = &ended;
-  EXPECT_EQ(run_program(rt, [](Runtime&) { raise_runtime_error(error::input_past_end); }),
+  EXPECT_EQ(run_program(rt, [](Program&) { raise_runtime_error(error::input_past_end); }),
             error::input_past_end);
   EXPECT_EQ(ended.asked, 1);
 }
@@ -238,15 +254,15 @@ TEST_F(ProgramEnding, NormalEndShowsNothingAsksNothingAndClosesFiles) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt("TALLYMON", fs);
+    Program rt("TALLYMON", fs);
     prepare(rt);
-    const int status = run_program(rt, [&](Runtime& r) {
-      write_text_item(r.output, "Done.", Ending::line_end);
+    const int status = run_program(rt, [&](Program& r) {
+      console_statement(r.console).text("Done.", Ending::line_end);
       open_output(r, 1, "bulletin.asc", "last line");
-      if (row.call_end_program) end_program(r);
+      if (row.call_end_program) end_program();
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(screen_lines(rt.console.screen), (std::vector<std::string>{"Done.", ""}));
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), (std::vector<std::string>{"Done.", ""}));
     EXPECT_EQ(keys.events, kNoEvents);
     EXPECT_FALSE(any_channel_open(rt.files));
     EXPECT_EQ(testing::read_file(dir.file("bulletin.asc")), "last line\r\n");
@@ -274,21 +290,23 @@ TEST_F(ProgramEnding, BreakEndWritesBreakAtTheCursor) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt("TALLYSET", fs);
+    Program rt("TALLYSET", fs);
     prepare(rt, row.terminals, row.terminals);
-    const int status = run_program(rt, [&](Runtime& r) {
+    const int status = run_program(rt, [&](Program& r) {
       console_write(r.console, typed);
-      break_end(r);
+      break_end(r.console, *r.keys);
     });
-    EXPECT_EQ(screen_lines(rt.console.screen), row.expect_lines);
+    EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_lines);
     EXPECT_EQ(keys.events, row.expect_events);
     EXPECT_EQ(status, kBreakExitStatus);
-    EXPECT_EQ(rt.last_error, kBreakMarker);
   }
 }
 
-TEST_F(ProgramEnding, FilesAreOnDiskBeforeThePromptWaits) {
-  Runtime rt("TALLYMON", fs);
+// The error end gives up an output file still open (its target keeps its old bytes), and does so
+// before the key prompt waits.
+TEST_F(ProgramEnding, FilesAreClosedBeforeThePromptWaits) {
+  testing::write_file(dir.file("bulletin.ans"), "old bulletin");
+  Program rt("TALLYMON", fs);
   prepare(rt);
   std::string on_disk = "<not asked>";
   bool open_while_waiting = true;
@@ -297,12 +315,13 @@ TEST_F(ProgramEnding, FilesAreOnDiskBeforeThePromptWaits) {
     open_while_waiting = any_channel_open(rt.files);
   };
   // The error comes from somewhere other than the open channel.
-  const int status = run_program(rt, [&](Runtime& r) {
+  const int status = run_program(rt, [&](Program& r) {
     open_output(r, 1, "bulletin.ans", "written so far");
-    set_console_color(r.output, 99);
+    set_console_color(r.console, 99);
   });
   EXPECT_EQ(status, error::illegal_function_call);
-  EXPECT_EQ(on_disk, "written so far\r\n");
+  EXPECT_EQ(on_disk, "old bulletin");
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bulletin.ans"});
   EXPECT_FALSE(open_while_waiting);
 }
 
@@ -311,33 +330,79 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
     const char* what;
     int raised;  // 0: the normal end
     std::vector<std::string> expect_messages;
+    int expect_status;  // the latest error decides
+    const char* expect_good;
   };
+  // After another error nothing is committed, so nothing more can fail.
   const Row rows[] = {
-      {"at the normal end", 0, {"Disk full"}},
-      {"after another error", error::file_not_found, {"File not found", "Disk full"}},
+      {"at the normal end", 0, {"Disk full"}, error::disk_full, "kept\r\n"},
+      {"after another error",
+       error::file_not_found,
+       {"File not found"},
+       error::file_not_found,
+       "<missing>"},
   };
   const std::regex report("(.+) in module TALLYMON at address [0-9A-F]{4}:[0-9A-F]{4}");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     keys.events.clear();
-    Runtime rt("TALLYMON", fs);
+    ::unlink(dir.file("good.asc").c_str());
+    Program rt("TALLYMON", fs);
     prepare(rt);
-    const int status = run_program(rt, [&](Runtime& r) {
+    const int status = run_program(rt, [&](Program& r) {
       open_output(r, 1, "full.ans", "lost");
       open_output(r, 2, "good.asc", "kept");
       if (row.raised != 0) raise_runtime_error(row.raised);
-      end_program(r);
+      end_program();
     });
     std::vector<std::string> messages;
-    for (const std::string& line : screen_lines(rt.console.screen)) {
+    for (const std::string& line : rows_to_cursor(rt.console.screen)) {
       std::smatch match;
       if (std::regex_match(line, match, report)) messages.push_back(match[1]);
     }
     EXPECT_EQ(messages, row.expect_messages);
-    EXPECT_EQ(status, error::disk_full);  // the latest error decides
+    EXPECT_EQ(status, row.expect_status);
     EXPECT_EQ(keys.events, kPromptEvents);
     EXPECT_FALSE(any_channel_open(rt.files));
-    EXPECT_EQ(testing::read_file(dir.file("good.asc")), "kept\r\n");
+    EXPECT_EQ(testing::read_file(dir.file("good.asc")), row.expect_good);
+  }
+}
+
+// An output file still open at the end is committed by the normal end only: the error end, an
+// exhausted memory and the break end leave its target as it was.
+TEST_F(ProgramEnding, OnlyTheNormalEndCommitsAnOpenOutputFile) {
+  struct Row {
+    const char* what;
+    std::function<void(Program&)> end;
+    int expect_status;
+    const char* expect_report;  // the start of the report line; empty for none
+    const char* expect_file;
+  };
+  const std::vector<Row> rows = {
+      {"normal end", [](Program&) { end_program(); }, 0, "", "new\r\n"},
+      {"run-time error", [](Program&) { raise_runtime_error(error::overflow); }, error::overflow,
+       "Overflow in module TALLYSET at address ", "old"},
+      {"memory exhausted", [](Program&) { throw std::bad_alloc(); }, error::out_of_memory,
+       "Out of memory in module TALLYSET at address ", "old"},
+      {"break end", [](Program& r) { break_end(r.console, *r.keys); }, kBreakExitStatus, "", "old"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::write_file(dir.file("tallymon.cfg"), "old");
+    Program rt("TALLYSET", fs);
+    prepare(rt, false, false);
+    const int status = run_program(rt, [&](Program& r) {
+      open_output(r, 1, "tallymon.cfg", "new");
+      row.end(r);
+    });
+    EXPECT_EQ(status, row.expect_status);
+    const std::string report = row.expect_report;
+    bool reported = false;
+    for (const std::string& line : rows_to_cursor(rt.console.screen))
+      reported = reported || (!report.empty() && line.rfind(report, 0) == 0);
+    EXPECT_EQ(reported, !report.empty());
+    EXPECT_EQ(testing::read_file(dir.file("tallymon.cfg")), row.expect_file);
+    EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"tallymon.cfg"});
   }
 }
 

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "shared/config_file.h"
-#include "shared/keyboard.h"
+#include "shared/key_sources.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
+#include "support/screen_rows.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
@@ -33,22 +34,12 @@ const std::string kOldDisplayCode = "%CL|04|16\r\nan older display-code bulletin
 const std::string kOldPlain = "%CL\r\nan older plain bulletin\r\n";
 const std::string kOldConfig = "Old BBS\r\nC:\\BBS\r\nold\r\nn\r\nn\r\n1, 2, 3, 4, 5, 6\r\n";
 
-// The console rows up to the cursor's, trailing blanks dropped.
-std::vector<std::string> console_rows(const Runtime& rt) {
-  std::vector<std::string> rows;
-  for (int r = 0; r <= rt.console.screen.row; ++r) {
-    std::string text = row_text(rt.console.screen, r);
-    rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
-  }
-  return rows;
-}
-
 // Where the error report stands: `empty_rows` empty rows after the one that reads `before` (the
 // last of them from the line end the report begins with), then the report of "Disk full" in
 // `module`.
-void expect_disk_full_report(const Runtime& rt, const std::string& before, std::size_t empty_rows,
+void expect_disk_full_report(const Program& rt, const std::string& before, std::size_t empty_rows,
                              const std::string& module) {
-  const std::vector<std::string> rows = console_rows(rt);
+  const std::vector<std::string> rows = testing::rows_to_cursor(rt.console.screen);
   const std::string report = "Disk full in module " + module + " at address ";
   for (std::size_t r = 0; r + empty_rows + 1 < rows.size(); ++r) {
     if (rows[r] == before) {
@@ -85,7 +76,7 @@ class GeneratorDiskFull : public ::testing::Test {
       testing::write_file(d->file("USERS.DAT"), testing::user_file({sysop, caller}));
     }
     // The bulletins of the same run on a disk with room: what a finished one holds.
-    Runtime rt("TALLYMON", native_file_system());
+    Program rt("TALLYMON", native_file_system());
     ASSERT_EQ(testing::run_generator(rt, roomy_.path(), kDate), 0);
     new_display_code_ = testing::read_file(roomy_.file("avg.ans"));
     new_plain_ = testing::read_file(roomy_.file("avg.asc"));
@@ -129,7 +120,7 @@ TEST_F(GeneratorDiskFull, EachBulletinWriteThatFindsTheDiskFull) {
     } else {
       fs.short_write(100, nth);
     }
-    Runtime rt("TALLYMON", fs);
+    Program rt("TALLYMON", fs);
     EXPECT_EQ(testing::run_generator(rt, dir_.path(), kDate), error::disk_full);
     EXPECT_EQ(fs.write_sizes().size(), row.failing_write);  // nothing more was written after it
     expect_disk_full_report(rt, row.shown_before, 1, "TALLYMON");
@@ -137,6 +128,42 @@ TEST_F(GeneratorDiskFull, EachBulletinWriteThatFindsTheDiskFull) {
               row.display_code_finished ? new_display_code_ : kOldDisplayCode);
     EXPECT_EQ(testing::read_file(dir_.file("avg.asc")), kOldPlain);
     EXPECT_EQ(testing::list_names(dir_.path()),
+              (std::vector<std::string>{"USERS.DAT", "avg.ans", "avg.asc", "tallymon.cfg"}));
+  }
+}
+
+// A run-time error that is no failure of the bulletin's own file, raised while the bulletin is
+// open: the error end gives the bulletin up, so both keep their old bytes and no other file
+// remains.
+TEST(GeneratorError, ErrorWhileABulletinIsOpenKeepsTheOldOne) {
+  struct Row {
+    const char* what;
+    std::size_t name_length;
+    int error;
+  };
+  const std::vector<Row> rows = {
+      {"a BBS name of 65,535 characters", 65535, error::overflow},
+      {"a BBS name of 70,000 characters", 70000, error::overflow},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::TempDir dir;
+    testing::ConfigLines config;
+    config.bbs_name = std::string(row.name_length, 'N');
+    config.output_base = "avg";
+    testing::User sysop;
+    sysop.name = "Harbour Master";
+    sysop.logons = 3;
+    testing::write_file(dir.file("tallymon.cfg"), testing::config_text(config));
+    testing::write_file(dir.file("USERS.DAT"), testing::user_file({sysop}));
+    testing::write_file(dir.file("avg.ans"), kOldDisplayCode);
+    testing::write_file(dir.file("avg.asc"), kOldPlain);
+    Program rt("TALLYMON", native_file_system());
+    EXPECT_EQ(testing::run_generator(rt, dir.path(), kDate), row.error);
+    EXPECT_EQ(row_text(rt.console.screen, 4).substr(0, 29), "Writing ANSI output file.....");
+    EXPECT_EQ(testing::read_file(dir.file("avg.ans")), kOldDisplayCode);
+    EXPECT_EQ(testing::read_file(dir.file("avg.asc")), kOldPlain);
+    EXPECT_EQ(testing::list_names(dir.path()),
               (std::vector<std::string>{"USERS.DAT", "avg.ans", "avg.asc", "tallymon.cfg"}));
   }
 }
@@ -174,11 +201,12 @@ TEST(DialogDiskFull, ConfigurationFileThatDoesNotFit) {
     } else {
       fs.short_write(20);
     }
-    Runtime rt("TALLYSET", fs);
+    Program rt("TALLYSET", fs);
     TypedKeys keys(answers);
     rt.keys = &keys;
     testing::ScopedCurrentDir here(dir.path());
-    EXPECT_EQ(run_program(rt, run_tallyset), error::disk_full);
+    EXPECT_EQ(run_program(rt, [](Program& p) { run_tallyset(p.console, p.files, *p.keys); }),
+              error::disk_full);
     // The message, its empty line, and the report's own line end.
     expect_disk_full_report(rt, "Hang on, writing TALLYMON.CFG....", 2, "TALLYSET");
     EXPECT_EQ(testing::read_file(dir.file("tallymon.cfg")), kOldConfig);

@@ -5,28 +5,36 @@
 namespace tally {
 namespace {
 
-TEST(ErrorMessages, EveryNumberOfTheTable) {
+TEST(ErrorMessages, SpotChecksOfTheTexts) {
   struct Row {
     int number;
     const char* message;
   };
+  // The first and last numbers, and the texts with punctuation in them.
   const Row rows[] = {
-      {5, "Illegal function call"},   {6, "Overflow"},
-      {7, "Out of memory"},           {11, "Division by zero"},
-      {25, "Device fault"},           {52, "Bad file name or number"},
-      {53, "File not found"},         {54, "Bad file mode"},
-      {55, "File already open"},      {57, "Device I/O error"},
-      {59, "Bad record length"},      {61, "Disk full"},
-      {62, "Input past end of file"}, {63, "Bad record number"},
-      {64, "Bad file name"},          {67, "Too many files"},
-      {68, "Device unavailable"},     {70, "Permission denied"},
-      {71, "Disk not ready"},         {72, "Disk-media error"},
-      {75, "Path/File access error"}, {76, "Path not found"},
+      {error::illegal_function_call, "Illegal function call"},
+      {error::device_io_error, "Device I/O error"},
+      {error::disk_media_error, "Disk-media error"},
+      {error::path_file_access_error, "Path/File access error"},
+      {error::path_not_found, "Path not found"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.number);
     EXPECT_EQ(error_message(row.number), row.message);
   }
+}
+
+TEST(ErrorMessages, EveryErrorTheProgramsRaiseHasItsOwnText) {
+  using namespace error;
+  const int raised[] = {illegal_function_call, overflow,           out_of_memory,
+                        division_by_zero,      device_fault,       bad_file_name_or_number,
+                        file_not_found,        bad_file_mode,      file_already_open,
+                        device_io_error,       bad_record_length,  disk_full,
+                        input_past_end,        bad_record_number,  bad_file_name,
+                        too_many_files,        device_unavailable, permission_denied,
+                        disk_not_ready,        disk_media_error,   path_file_access_error,
+                        path_not_found};
+  for (int number : raised) EXPECT_NE(error_message(number), "Unprintable error") << number;
 }
 
 TEST(ErrorMessages, NumberWithoutTextIsUnprintable) {

@@ -1,11 +1,10 @@
 // The 80 x 25 console model: the waiting cursor of a full line, scrolling of the top 24 rows,
-// clearing and colours, and the bookkeeping the transcript relies on.
+// clearing and colours.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shared/console.h"
 #include "shared/screen.h"
 
 namespace tally {
@@ -150,73 +149,6 @@ TEST(ScreenModel, ForegroundNumbersAndBlinking) {
     EXPECT_EQ(blinking(attribute), row.expect_blink);
     EXPECT_EQ(background_of(attribute), 5);  // the background is never changed
   }
-}
-
-TEST(ScreenTranscript, ScrolledAndClearedRowsDepartInOrder) {
-  Screen screen;
-  screen.keep_departed = true;
-  put_text(screen, "first");
-  screen_line_end(screen);
-  screen_line_end(screen);
-  put_text(screen, "third");
-  EXPECT_EQ(screen.used_rows, 3);
-
-  screen_scroll(screen);
-  ASSERT_EQ(screen.departed.size(), 1u);
-  EXPECT_EQ(screen.departed[0], padded("first"));
-  EXPECT_EQ(screen.used_rows, 2);
-
-  screen_clear(screen);
-  ASSERT_EQ(screen.departed.size(), 3u);
-  EXPECT_EQ(screen.departed[1], padded(""));
-  EXPECT_EQ(screen.departed[2], padded("third"));
-  EXPECT_EQ(screen.used_rows, 0);
-}
-
-TEST(ScreenTranscript, NothingKeptUnlessAsked) {
-  Screen screen;
-  put_text(screen, "gone");
-  screen_scroll(screen);
-  screen_clear(screen);
-  EXPECT_TRUE(screen.departed.empty());
-}
-
-// A presenter that only counts what it is asked to do.
-class CountingPresenter : public ConsolePresenter {
- public:
-  void present(Screen& screen) override {
-    ++presents;
-    bells_seen = screen.pending_bells;
-  }
-  void finish(Screen&) override { ++finishes; }
-  int presents = 0;
-  int finishes = 0;
-  int bells_seen = 0;
-};
-
-TEST(Console, ControlBytesAreStoredAndMoveNoLine) {
-  Console console;
-  console_write(console, "A\x1b[2J\r\n\x07Z");
-  EXPECT_EQ(row_text(console.screen, 0), padded("A\x1b[2J\r\n\x07Z"));
-  EXPECT_EQ(console.screen.row, 0);
-  EXPECT_EQ(console_column(console), 9);
-  EXPECT_EQ(console.screen.pending_bells, 0);
-}
-
-TEST(Console, EachOperationReachesThePresenter) {
-  CountingPresenter presenter;
-  Console console;
-  console.presenter = &presenter;
-  console_write(console, "hello");
-  console_line_end(console);
-  console_bell(console);
-  console_bell(console);
-  console_clear(console);
-  EXPECT_EQ(presenter.presents, 5);
-  EXPECT_EQ(presenter.bells_seen, 2);
-  EXPECT_EQ(presenter.finishes, 0);
-  console_finish(console);
-  EXPECT_EQ(presenter.finishes, 1);
 }
 
 }  // namespace

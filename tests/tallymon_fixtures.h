@@ -81,9 +81,9 @@ inline std::string config_text(const ConfigLines& c) {
 
 /// Runs the generator in `dir` (console without presenter, nobody watching) with the date
 /// `date`; returns the exit status. The console is left in `rt` for the caller to look at.
-inline int run_generator(Runtime& rt, const std::string& dir, const std::string& date) {
+inline int run_generator(Program& program, const std::string& dir, const std::string& date) {
   ScopedCurrentDir here(dir);
-  return run_program(rt, [&](Runtime& r) { run_tallymon(r, date); });
+  return run_program(program, [&](Program& p) { run_tallymon(p.console, p.files, date); });
 }
 
 }  // namespace tally::testing

@@ -13,6 +13,7 @@
 #include "shared/file_system.h"
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
+#include "support/screen_rows.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
@@ -33,13 +34,7 @@ User user(const std::string& name, std::int32_t minutes_online) {
   return u;
 }
 
-// Row `row` of the console without its trailing blanks.
-std::string console_row(const Runtime& rt, int row) {
-  std::string text = row_text(rt.console.screen, row);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-int color_at(const Runtime& rt, int row, int column) {
+int color_at(const Program& rt, int row, int column) {
   return foreground_of(cell_at(rt.console.screen, row, column).attribute);
 }
 
@@ -75,12 +70,12 @@ class GeneratorRun : public ::testing::Test {
   // The rows from the first one on, trailing blanks dropped.
   std::vector<std::string> rows(int count) {
     std::vector<std::string> texts;
-    for (int r = 0; r < count; ++r) texts.push_back(console_row(rt_, r));
+    for (int r = 0; r < count; ++r) texts.push_back(testing::trimmed_row(rt_.console.screen, r));
     return texts;
   }
 
   testing::TempDir dir_;
-  Runtime rt_{"TALLYMON", native_file_system()};
+  Program rt_{"TALLYMON", native_file_system()};
 };
 
 TEST_F(GeneratorRun, ConsoleLinesAndColours) {
@@ -151,23 +146,25 @@ TEST_F(GeneratorRun, FailuresBeforeAnyBulletin) {
     testing::write_file(dir.file("USERS.DAT"), row.users);
     testing::write_file(dir.file("out.ans"), kOld);
     testing::write_file(dir.file("out.asc"), kOld);
-    Runtime rt("TALLYMON", native_file_system());
+    Program rt("TALLYMON", native_file_system());
     EXPECT_EQ(testing::run_generator(rt, dir.path(), kDate), row.error);
     EXPECT_EQ(
-        console_row(rt, row.report_row)
+        testing::trimmed_row(rt.console.screen, row.report_row)
             .rfind(std::string(error_message(row.error)) + " in module TALLYMON at address ", 0),
         0u)
-        << console_row(rt, row.report_row);
+        << testing::trimmed_row(rt.console.screen, row.report_row);
     EXPECT_EQ(testing::read_file(dir.file("out.ans")), kOld);
     EXPECT_EQ(testing::read_file(dir.file("out.asc")), kOld);
     EXPECT_EQ(testing::read_file(dir.file("USERS.DAT")), row.users);
   }
 }
 
-TEST_F(GeneratorRun, MissingUserFileIsCreatedEmpty) {
+// The user file is the board's and is only read: a missing one is not made.
+TEST_F(GeneratorRun, MissingUserFileIsNotFoundAndNotCreated) {
   std::filesystem::remove(dir_.file("USERS.DAT"));
-  EXPECT_EQ(run(), error::overflow);
-  EXPECT_EQ(testing::read_file(dir_.file("users.dat")), "");
+  EXPECT_EQ(run(), error::file_not_found);
+  EXPECT_FALSE(testing::file_exists(dir_.file("users.dat")));
+  EXPECT_FALSE(testing::file_exists(dir_.file("USERS.DAT")));
   expect_old_bulletins();
 }
 
@@ -176,7 +173,7 @@ TEST_F(GeneratorRun, OutputDirectoryMissing) {
   config.output_base = "missing/out";
   testing::write_file(dir_.file("tallymon.cfg"), testing::config_text(config));
   EXPECT_EQ(run(), error::path_not_found);
-  EXPECT_EQ(console_row(rt_, 4), "Writing ANSI output file.....");
+  EXPECT_EQ(testing::trimmed_row(rt_.console.screen, 4), "Writing ANSI output file.....");
   EXPECT_FALSE(testing::file_exists(dir_.file("missing")));
   expect_old_bulletins();
 }
@@ -191,10 +188,10 @@ TEST_F(GeneratorRun, SecondBulletinFailsAfterTheFirstIsComplete) {
 
   // Each bulletin is created anew; the second creation finds no directory.
   testing::ScriptedFileSystem fs;
-  fs.fail(testing::FsCall::create_new, ENOENT, 2);
-  Runtime rt("TALLYMON", fs);
+  fs.fail(testing::FsCall::create_temporary, ENOENT, 2);
+  Program rt("TALLYMON", fs);
   EXPECT_EQ(testing::run_generator(rt, dir_.path(), kDate), error::path_not_found);
-  EXPECT_EQ(console_row(rt, 5), "Writing ASCII output file.....");
+  EXPECT_EQ(testing::trimmed_row(rt.console.screen, 5), "Writing ASCII output file.....");
   EXPECT_EQ(testing::read_file(dir_.file("out.ans")), complete);
   EXPECT_EQ(testing::read_file(dir_.file("out.asc")), kOld);
 }

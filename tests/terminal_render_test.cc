@@ -54,8 +54,6 @@ TEST_F(RenderDiff, SmallChangesSendOnlyWhatChanged) {
       {"an escape byte shows as its glyph", [](Screen& s) { put_text(s, "\x1b"); }, "\xE2\x86\x90"},
       {"a bell byte shows as its glyph", [](Screen& s) { put_text(s, "\x07"); }, "\xE2\x80\xA2"},
       {"a box character", [](Screen& s) { put_text(s, "\xB3"); }, "\xE2\x94\x82"},
-      {"a bell", [](Screen& s) { s.pending_bells = 1; }, "\a"},
-      {"two bells", [](Screen& s) { s.pending_bells = 2; }, "\a\a"},
       {"two characters with an unchanged blank between",
        [](Screen& s) {
          put_text(s, "a");
@@ -87,6 +85,12 @@ TEST_F(RenderDiff, SmallChangesSendOnlyWhatChanged) {
     row.change(now);
     EXPECT_EQ(render_screen(shown, now), row.bytes);
   }
+}
+
+TEST_F(RenderDiff, OneBellForEachBellSounded) {
+  EXPECT_EQ(render_screen(shown, shown, {}, 1), "\a");
+  EXPECT_EQ(render_screen(shown, shown, {}, 2), "\a\a");
+  EXPECT_EQ(render_screen(shown, shown, {}, 0), "");
 }
 
 TEST_F(RenderDiff, BackspaceAtTheEndRedrawsOneBlank) {

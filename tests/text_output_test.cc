@@ -27,13 +27,13 @@ class ConsoleOutput : public ::testing::Test {
  protected:
   // Puts the console column at `column` on the current row with plain characters.
   void go_to_column(int column) {
-    if (column > 0) write_text_item(out, std::string(static_cast<std::size_t>(column), '.'));
+    if (column > 0) out().text(std::string(static_cast<std::size_t>(column), '.'));
   }
   const Screen& screen() const { return console.screen; }
 
   ChannelTable files{native_file_system()};
   Console console;
-  Output out{console, files};
+  Statement out() { return console_statement(console); }
 };
 
 TEST_F(ConsoleOutput, FitRuleBreaksBeforeAnItemThatDoesNotFit) {
@@ -60,7 +60,7 @@ TEST_F(ConsoleOutput, FitRuleBreaksBeforeAnItemThatDoesNotFit) {
     Console fresh;
     console = fresh;
     go_to_column(row.start_column);
-    write_text_item(out, std::string(static_cast<std::size_t>(row.length), 'b'));
+    out().text(std::string(static_cast<std::size_t>(row.length), 'b'));
     EXPECT_EQ(cell_at(screen(), row.expect_first_row, row.expect_first_column).ch, 'b');
     if (row.expect_first_row == 1) {
       // The line that was left keeps only what was on it.
@@ -74,14 +74,14 @@ TEST_F(ConsoleOutput, FitRuleBreaksBeforeAnItemThatDoesNotFit) {
 
 TEST_F(ConsoleOutput, EmptyItemFitsOnAFullLine) {
   go_to_column(80);
-  write_text_item(out, "");
+  out().text("");
   EXPECT_EQ(screen().row, 0);
   EXPECT_EQ(screen().column, 80);
 }
 
 TEST_F(ConsoleOutput, EightyCharacterLineThenLineEndLeavesNoEmptyLine) {
-  write_text_item(out, std::string(80, 'x'), Ending::line_end);
-  write_text_item(out, "next", Ending::line_end);
+  out().text(std::string(80, 'x'), Ending::line_end);
+  out().text("next", Ending::line_end);
   EXPECT_EQ(row_text(screen(), 0), std::string(80, 'x'));
   EXPECT_EQ(row_text(screen(), 1), padded("next"));
   EXPECT_EQ(screen().row, 2);
@@ -111,7 +111,7 @@ TEST_F(ConsoleOutput, ZoneEndingMovesToTheNextZoneOrEndsTheLine) {
     Console fresh;
     console = fresh;
     go_to_column(row.start_column);
-    write_text_item(out, row.item, Ending::next_zone);
+    out().text(row.item, Ending::next_zone);
     EXPECT_EQ(screen().row, row.expect_row);
     EXPECT_EQ(screen().column, row.expect_column);
   }
@@ -144,21 +144,21 @@ TEST_F(ConsoleOutput, TabsMeasureFromTheColumn) {
     Console fresh;
     console = fresh;
     go_to_column(row.start_column);
-    tab_to_column(out, row.n);
+    out().tab(row.n);
     EXPECT_EQ(screen().row, row.expect_row);
     EXPECT_EQ(screen().column, row.expect_column);
   }
 }
 
 TEST_F(ConsoleOutput, NumberItemWritesItsWholePrintForm) {
-  write_number_item(out, 5.0f);
-  write_number_item(out, -3.0f);
+  out().number(5.0f);
+  out().number(-3.0f);
   EXPECT_EQ(row_text(screen(), 0), padded(" 5 -3 "));
   EXPECT_EQ(screen().column, 6);
 
   // The fit rule counts the trailing blank: three characters do not fit in two columns.
   go_to_column(78 - 6);
-  write_number_item(out, 5.0f);
+  out().number(5.0f);
   EXPECT_EQ(row_text(screen(), 1), padded(" 5 "));
 }
 
@@ -178,7 +178,7 @@ TEST_F(ConsoleOutput, ColourNumbersOutsideTheRangeAreIllegal) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     console.screen.attribute = make_attribute(7, 0, false);
-    EXPECT_EQ(error_of([&] { set_console_color(out, row.colour); }), row.expect_error);
+    EXPECT_EQ(error_of([&] { set_console_color(console, row.colour); }), row.expect_error);
     if (row.expect_error != 0) {
       EXPECT_EQ(console.screen.attribute, make_attribute(7, 0, false));
     }
@@ -186,119 +186,22 @@ TEST_F(ConsoleOutput, ColourNumbersOutsideTheRangeAreIllegal) {
 }
 
 TEST_F(ConsoleOutput, ColourAppliesToLaterTextAndItsBlanksOnly) {
-  set_console_color(out, 12);
-  write_text_item(out, "red", Ending::next_zone);
-  set_console_color(out, 26);
-  write_text_item(out, "green");
+  set_console_color(console, 12);
+  out().text("red", Ending::next_zone);
+  set_console_color(console, 26);
+  out().text("green");
   EXPECT_EQ(cell_at(screen(), 0, 0).attribute, make_attribute(12, 0, false));
   EXPECT_EQ(cell_at(screen(), 0, 13).attribute, make_attribute(12, 0, false));
   EXPECT_EQ(cell_at(screen(), 0, 14).attribute, make_attribute(10, 0, true));
 }
 
 TEST_F(ConsoleOutput, ClearScreenUsesCurrentColours) {
-  write_text_item(out, "text");
-  set_console_color(out, 9);
-  clear_screen(out);
+  out().text("text");
+  set_console_color(console, 9);
+  clear_screen(console);
   EXPECT_EQ(row_text(screen(), 0), padded(""));
   EXPECT_EQ(cell_at(screen(), 24, 79).attribute, make_attribute(9, 0, false));
   EXPECT_EQ(screen().row, 0);
-  EXPECT_EQ(screen().column, 0);
-}
-
-// The colour chart of the configuration dialog, written the way the dialog writes it, must come
-// out on the screen exactly as its five rows are laid down.
-TEST_F(ConsoleOutput, ColourChartRendersRowByRowAndColourByColour) {
-  struct Step {
-    int colour;  // -1: keep the colour
-    const char* text;
-    Ending ending;
-  };
-  const Ending zone = Ending::next_zone;
-  const Ending end = Ending::line_end;
-  const std::vector<Step> chart = {
-      {7, "Color 0 is BLACK", zone},
-      {1, "Color 1", zone},
-      {2, "Color 2", zone},
-      {3, "Color 3", end},
-      {4, "", zone},
-      {-1, "", zone},
-      {-1, "Color 4", zone},
-      {5, "Color 5", zone},
-      {6, "Color 6", end},
-      {7, "", zone},
-      {-1, "", zone},
-      {-1, "Color 7", zone},
-      {8, "Color 8", zone},
-      {9, "Color 9", end},
-      {10, "", zone},
-      {-1, "", zone},
-      {-1, "Color 10", zone},
-      {11, "Color 11", zone},
-      {12, "Color 12", end},
-      {13, "", zone},
-      {-1, "", zone},
-      {-1, "Color 13", zone},
-      {14, "Color 14", zone},
-      {15, "Color 15", end},
-  };
-  // The dialog clears the screen while its last question's colour is still in force.
-  set_console_color(out, 14);
-  clear_screen(out);
-  for (const Step& step : chart) {
-    if (step.colour >= 0) set_console_color(out, step.colour);
-    write_text_item(out, step.text, step.ending);
-  }
-
-  struct Segment {
-    int column;
-    std::string text;  // the label and the blanks after it
-    int colour;
-  };
-  auto label = [](const std::string& text, int width) {
-    return text + std::string(static_cast<std::size_t>(width) - text.size(), ' ');
-  };
-  const std::string lead(28, ' ');
-  const std::vector<std::vector<Segment>> expected = {
-      {{0, label("Color 0 is BLACK", 28), 7},
-       {28, label("Color 1", 14), 1},
-       {42, label("Color 2", 14), 2},
-       {56, "Color 3", 3}},
-      {{0, lead, 4},
-       {28, label("Color 4", 14), 4},
-       {42, label("Color 5", 14), 5},
-       {56, "Color 6", 6}},
-      {{0, lead, 7},
-       {28, label("Color 7", 14), 7},
-       {42, label("Color 8", 14), 8},
-       {56, "Color 9", 9}},
-      {{0, lead, 10},
-       {28, label("Color 10", 14), 10},
-       {42, label("Color 11", 14), 11},
-       {56, "Color 12", 12}},
-      {{0, lead, 13},
-       {28, label("Color 13", 14), 13},
-       {42, label("Color 14", 14), 14},
-       {56, "Color 15", 15}},
-  };
-  for (int row = 0; row < 5; ++row) {
-    SCOPED_TRACE("chart row " + std::to_string(row + 1));
-    std::vector<Cell> want(kScreenColumns, Cell{' ', make_attribute(14, 0, false)});
-    for (const Segment& segment : expected[static_cast<std::size_t>(row)]) {
-      for (std::size_t i = 0; i < segment.text.size(); ++i) {
-        want[static_cast<std::size_t>(segment.column) + i] = Cell{
-            static_cast<std::uint8_t>(segment.text[i]), make_attribute(segment.colour, 0, false)};
-      }
-    }
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const Cell& got = cell_at(screen(), row, column);
-      const Cell& w = want[static_cast<std::size_t>(column)];
-      EXPECT_EQ(got.ch, w.ch) << "column " << column + 1;
-      EXPECT_EQ(foreground_of(got.attribute), foreground_of(w.attribute))
-          << "column " << column + 1;
-    }
-  }
-  EXPECT_EQ(row_text(screen(), 5), padded(""));
-  EXPECT_EQ(screen().row, 5);
   EXPECT_EQ(screen().column, 0);
 }
 
@@ -382,25 +285,23 @@ TEST_F(FileOutput, StatementsGiveExactBytes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     open_output(1, "out.txt");
-    select_file_channel(out, 1);
+    Statement statement = file_statement(files, 1);
     for (const Item& item : row.items) {
-      if (out.selected == 0) select_file_channel(out, 1);
       switch (item.kind) {
         case Item::text:
-          write_text_item(out, item.bytes, item.ending);
+          statement.text(item.bytes, item.ending);
           break;
         case Item::tab:
-          tab_to_column(out, item.n);
+          statement.tab(item.n);
           break;
         case Item::number:
-          write_number_item(out, 5.0f);
+          statement.number(5.0f);
           break;
         case Item::end:
-          end_statement(out);
+          statement = file_statement(files, 1);
           break;
       }
     }
-    end_statement(out);
     EXPECT_EQ(close_and_read(), row.expect);
     // Nothing of a file statement reaches the console.
     EXPECT_EQ(row_text(screen(), 0), padded(""));
@@ -408,25 +309,18 @@ TEST_F(FileOutput, StatementsGiveExactBytes) {
 }
 
 TEST_F(FileOutput, ConsoleAndFileKeepSeparateColumns) {
-  write_text_item(out, "con");
+  out().text("con");
   open_output(1, "out.txt");
-  select_file_channel(out, 1);
-  write_text_item(out, "file text");
-  end_statement(out);
+  file_statement(files, 1).text("file text");
   // Back on the console, at the console's own column.
-  write_text_item(out, "sole");
-  tab_to_column(out, 10);
-  write_text_item(out, "!");
-  select_file_channel(out, 1);
-  tab_to_column(out, 12);
-  write_text_item(out, "more", Ending::line_end);
-  // The line end ended the statement: this goes to the console again.
-  write_text_item(out, "?");
+  out().text("sole").tab(10).text("!");
+  file_statement(files, 1).tab(12).text("more", Ending::line_end);
+  out().text("?");
   EXPECT_EQ(row_text(screen(), 0), padded("console  !?"));
   EXPECT_EQ(close_and_read(), "file text  more\r\n");
 }
 
-TEST_F(FileOutput, SelectingAChannelChecksNumberAndMode) {
+TEST_F(FileOutput, FileStatementChecksNumberAndMode) {
   testing::write_file(dir.file("in.txt"), "data\r\n");
   open_file_channel(files, dir.file("in.txt"), 2, kNoRecordLength, ChannelMode::sequential_input);
   open_output(3, "out3.txt");
@@ -445,10 +339,8 @@ TEST_F(FileOutput, SelectingAChannelChecksNumberAndMode) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    end_statement(out);
-    EXPECT_EQ(error_of([&] { select_file_channel(out, row.number); }), row.expect_error);
+    EXPECT_EQ(error_of([&] { file_statement(files, row.number); }), row.expect_error);
   }
-  end_statement(out);
   close_all_channels(files);
 }
 

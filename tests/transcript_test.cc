@@ -11,7 +11,6 @@ namespace {
 class Transcript : public ::testing::Test {
  protected:
   Transcript() : presenter([this](std::string_view bytes) { written += bytes; }) {
-    console.screen.keep_departed = true;
     console.presenter = &presenter;
   }
   void line(const std::string& text) {
@@ -40,7 +39,7 @@ TEST_F(Transcript, GlyphsInUtf8AndNoControlBytes) {
   console_bell(console);
   console_finish(console);
   EXPECT_EQ(written, "\u2554\u2550\u2557 \u2190[31m \u2022\n");
-  EXPECT_EQ(console.screen.pending_bells, 0);
+  EXPECT_EQ(console.pending_bells, 0);
 }
 
 TEST_F(Transcript, RowsScrolledOffComeFirstAndOnlyOnce) {

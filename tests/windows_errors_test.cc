@@ -57,7 +57,8 @@ TEST(WindowsErrors, OpeningFailuresEndInTheirErrors) {
        error::too_many_files},
       {"directory full at creation", we::cannot_make, Mode::sequential_output, false,
        error::too_many_files},
-      {"disk full at creation", we::disk_full, Mode::record_access, false, error::too_many_files},
+      {"disk full at creation", we::disk_full, Mode::sequential_output, false,
+       error::too_many_files},
       {"unknown code, input", 999999, Mode::sequential_input, true, error::file_not_found},
       {"unknown code, output", 999999, Mode::sequential_output, false, error::too_many_files},
       {"unknown code, records", 999999, Mode::record_access, true, error::path_file_access_error},
@@ -69,14 +70,12 @@ TEST(WindowsErrors, OpeningFailuresEndInTheirErrors) {
     if (row.exists) write_file(dir.file("file.dat"), "data");
     ScriptedFileSystem fs;
     ChannelTable files{fs};
-    const FsCall call = row.exists && row.mode != Mode::sequential_output ? FsCall::open_existing
-                                                                          : FsCall::create_new;
-    if (row.exists && row.mode == Mode::sequential_output) {
-      fs.fail(FsCall::open_existing, errno_for_windows_error(row.code));
-    } else {
-      // Record access tries three ways to open an existing file; every one fails the same way.
-      fs.fail(call, errno_for_windows_error(row.code), 1, 3);
-    }
+    // Output looks for its target first and then makes its temporary file; input and records
+    // open the existing file, once.
+    FsCall call = FsCall::open_existing;
+    if (row.mode == Mode::sequential_output)
+      call = row.exists ? FsCall::find_output_target : FsCall::create_temporary;
+    fs.fail(call, errno_for_windows_error(row.code));
     EXPECT_EQ(error_of([&] { open_file_channel(files, "file.dat", 1, kNoRecordLength, row.mode); }),
               row.error);
     EXPECT_EQ(find_channel(files, 1), nullptr);
@@ -95,10 +94,10 @@ TEST(WindowsErrors, WriteAndReadFailuresEndInTheirErrors) {
       {"disk full at the sync", FsCall::sync, we::handle_disk_full, error::disk_full},
       {"quota used up", FsCall::write, we::disk_quota_exceeded, error::disk_full},
       {"device fails to write", FsCall::write, we::write_fault, error::device_fault},
-      {"target held at the rename", FsCall::rename, we::sharing_violation,
+      {"target held at the rename", FsCall::rename_in, we::sharing_violation,
        error::permission_denied},
       {"drive not ready at the close", FsCall::close, we::not_ready, error::disk_not_ready},
-      {"unknown code at the rename", FsCall::rename, 999999, error::path_file_access_error},
+      {"unknown code at the rename", FsCall::rename_in, 999999, error::path_file_access_error},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

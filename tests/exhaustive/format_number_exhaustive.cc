@@ -8,7 +8,7 @@
 #include <string>
 
 #include "exhaustive/reference_text_form.h"
-#include "shared/numbers.h"
+#include "shared/number_format.h"
 #include "shared/runtime_errors.h"
 
 int main() {

@@ -19,7 +19,9 @@
 #include <string>
 #include <thread>
 
+#include "shared/program_end.h"
 #include "shared/program_main.h"
+#include "shared/runtime_errors.h"
 #include "shared/text_output.h"
 
 namespace {
@@ -61,23 +63,22 @@ int main(int argc, char** argv) {
     wait_go = wait_go || flag == "--wait-go";
     record_keys = record_keys || flag == "--record-keys";
   }
-  return tally::run_main("RAISEERR", break_key, [&](tally::Runtime& rt) {
+  return tally::run_main("RAISEERR", break_key, [&](tally::Program& program) {
     static std::optional<RecordingKeySource> recorder;
-    if (record_keys && rt.keys != nullptr) {
-      recorder.emplace(*rt.keys);
-      rt.keys = &*recorder;
+    if (record_keys && program.keys != nullptr) {
+      recorder.emplace(*program.keys);
+      program.keys = &*recorder;
     }
-    tally::clear_screen(rt.output);
-    tally::set_console_color(rt.output, 14);
-    tally::write_text_item(rt.output, "Working...", tally::Ending::line_end);
+    tally::clear_screen(program.console);
+    tally::set_console_color(program.console, 14);
+    tally::console_statement(program.console).text("Working...", tally::Ending::line_end);
     while (wait_go && !std::filesystem::exists("go")) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (action == "end") tally::end_program(rt);
+    if (action == "end") tally::end_program();
     if (action == "break") {
-      tally::write_text_item(rt.output, "Your answer : My B");
-      tally::end_statement(rt.output);
-      tally::break_end(rt);
+      tally::console_statement(program.console).text("Your answer : My B");
+      tally::break_end(program.console, *program.keys);
     }
     tally::raise_runtime_error(std::atoi(action.c_str()));
   });

@@ -31,12 +31,6 @@ int ScriptedFileSystem::open_existing(const std::string& path, FileAccess access
   return real_.open_existing(path, access);
 }
 
-int ScriptedFileSystem::create_new(const std::string& path, FileAccess access,
-                                   unsigned permissions) {
-  if (const Rule* rule = next(FsCall::create_new)) return -rule->errno_value;
-  return real_.create_new(path, access, permissions);
-}
-
 long ScriptedFileSystem::read(int handle, void* data, std::size_t size) {
   if (const Rule* rule = next(FsCall::read)) return -rule->errno_value;
   return real_.read(handle, data, size);
@@ -76,16 +70,6 @@ int ScriptedFileSystem::close(int handle) {
   return real_.close(handle);
 }
 
-int ScriptedFileSystem::rename(const std::string& from, const std::string& to) {
-  if (const Rule* rule = next(FsCall::rename)) return -rule->errno_value;
-  return real_.rename(from, to);
-}
-
-int ScriptedFileSystem::remove(const std::string& path) {
-  if (const Rule* rule = next(FsCall::remove)) return -rule->errno_value;
-  return real_.remove(path);
-}
-
 int ScriptedFileSystem::status(const std::string& path, FileStatus& out) {
   if (const Rule* rule = next(FsCall::status)) return -rule->errno_value;
   return real_.status(path, out);
@@ -104,6 +88,58 @@ int ScriptedFileSystem::list_directory(const std::string& path, std::vector<std:
 int ScriptedFileSystem::current_directory(std::string& out) {
   if (const Rule* rule = next(FsCall::current_directory)) return -rule->errno_value;
   return real_.current_directory(out);
+}
+
+int ScriptedFileSystem::find_output_target(const std::string& path, OutputTarget& out) {
+  if (const Rule* rule = next(FsCall::find_output_target)) return -rule->errno_value;
+  return real_.find_output_target(path, out);
+}
+
+int ScriptedFileSystem::create_temporary(int directory, const std::string& name) {
+  if (const Rule* rule = next(FsCall::create_temporary)) return -rule->errno_value;
+  return real_.create_temporary(directory, name);
+}
+
+int ScriptedFileSystem::set_owner(int handle, unsigned owner, unsigned group) {
+  if (const Rule* rule = next(FsCall::set_owner)) return -rule->errno_value;
+  return real_.set_owner(handle, owner, group);
+}
+
+int ScriptedFileSystem::link_temporary(int handle, int directory, const std::string& name) {
+  if (const Rule* rule = next(FsCall::link_temporary)) return -rule->errno_value;
+  return real_.link_temporary(handle, directory, name);
+}
+
+int ScriptedFileSystem::rename_in(int directory, const std::string& from, const std::string& to) {
+  if (const Rule* rule = next(FsCall::rename_in)) return -rule->errno_value;
+  return real_.rename_in(directory, from, to);
+}
+
+int ScriptedFileSystem::remove_in(int directory, const std::string& name) {
+  if (const Rule* rule = next(FsCall::remove_in)) return -rule->errno_value;
+  return real_.remove_in(directory, name);
+}
+
+int ScriptedFileSystem::sync_directory(int directory) {
+  if (const Rule* rule = next(FsCall::sync_directory)) return -rule->errno_value;
+  return real_.sync_directory(directory);
+}
+
+int ScriptedFileSystem::list_in(int directory, std::vector<std::string>& names) {
+  if (const Rule* rule = next(FsCall::list_in)) return -rule->errno_value;
+  return real_.list_in(directory, names);
+}
+
+unsigned ScriptedFileSystem::new_file_permissions() {
+  return real_.new_file_permissions();
+}
+
+int ScriptedFileSystem::process_id() {
+  return real_.process_id();
+}
+
+bool ScriptedFileSystem::process_gone(int pid) {
+  return real_.process_gone(pid);
 }
 
 }  // namespace tally::testing

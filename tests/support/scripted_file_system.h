@@ -4,7 +4,7 @@
 /// the error number and look at exactly what is left on disk.
 ///
 ///   ScriptedFileSystem fs;
-///   fs.fail(FsCall::create_new, ENOSPC);       // the next create fails with ENOSPC
+///   fs.fail(FsCall::create_temporary, ENOSPC);  // the next create fails with ENOSPC
 ///   fs.short_write(100, 2);                     // the write after next stores 100 bytes
 ///   ChannelTable files{fs};
 
@@ -19,19 +19,24 @@ namespace tally::testing {
 /// The kinds of call, one per FileSystem function.
 enum class FsCall {
   open_existing,
-  create_new,
   read,
   read_at,
   write,
   set_permissions,
   sync,
   close,
-  rename,
-  remove,
   status,
   read_link,
   list_directory,
   current_directory,
+  find_output_target,
+  create_temporary,
+  set_owner,
+  link_temporary,
+  rename_in,
+  remove_in,
+  sync_directory,
+  list_in,
 };
 
 class ScriptedFileSystem final : public FileSystem {
@@ -57,15 +62,12 @@ class ScriptedFileSystem final : public FileSystem {
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
 
   int open_existing(const std::string& path, FileAccess access) override;
-  int create_new(const std::string& path, FileAccess access, unsigned permissions) override;
   long read(int handle, void* data, std::size_t size) override;
   long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override;
   long write(int handle, const void* data, std::size_t size) override;
   int set_permissions(int handle, unsigned permissions) override;
   int sync(int handle) override;
   int close(int handle) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int remove(const std::string& path) override;
   int status(const std::string& path, FileStatus& out) override;
   int read_link(const std::string& path, std::string& out) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
@@ -75,6 +77,17 @@ class ScriptedFileSystem final : public FileSystem {
   int drive_directory(char drive, std::string& out) override {
     return real_.drive_directory(drive, out);
   }
+  int find_output_target(const std::string& path, OutputTarget& out) override;
+  int create_temporary(int directory, const std::string& name) override;
+  int set_owner(int handle, unsigned owner, unsigned group) override;
+  int link_temporary(int handle, int directory, const std::string& name) override;
+  int rename_in(int directory, const std::string& from, const std::string& to) override;
+  int remove_in(int directory, const std::string& name) override;
+  int sync_directory(int directory) override;
+  int list_in(int directory, std::vector<std::string>& names) override;
+  unsigned new_file_permissions() override;
+  int process_id() override;
+  bool process_gone(int pid) override;
 
  private:
   struct Rule {
@@ -88,7 +101,7 @@ class ScriptedFileSystem final : public FileSystem {
   const Rule* next(FsCall call);
 
   FileSystem& real_;
-  std::array<int, 14> counts_{};
+  std::array<int, 19> counts_{};
   std::vector<Rule> rules_;
   std::vector<std::size_t> write_sizes_;
 };

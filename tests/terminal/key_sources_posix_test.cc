@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shared/key_sources_posix.h"
+#include "support/print_key.h"
 
 namespace tally {
 namespace {

@@ -43,7 +43,7 @@ void expect_shows(const VtermScreen& term, const Screen& model, const std::strin
 }
 
 // One random change of the kinds the programs make, drawn from a fixed seed.
-std::string change(Screen& s, std::mt19937& random) {
+std::string change(Screen& s, int& bells, std::mt19937& random) {
   const unsigned pick = random() % 100;
   if (pick < 55) {
     const int count = 1 + static_cast<int>(random() % 12);
@@ -74,7 +74,7 @@ std::string change(Screen& s, std::mt19937& random) {
         s.cursor_shape == CursorShape::block ? CursorShape::underline : CursorShape::block;
     return "shape";
   }
-  ++s.pending_bells;
+  ++bells;
   return "bell";
 }
 
@@ -95,10 +95,10 @@ TEST_P(RenderOnTerminal, TerminalShowsTheModelAfterEveryUpdate) {
   for (int step = 0; step < 3000 && !HasFailure(); ++step) {
     std::string what;
     const int batch = 1 + static_cast<int>(random() % 4);
-    for (int i = 0; i < batch; ++i) what += change(model, random) + "; ";
-    bells += model.pending_bells;
-    term.feed(render_screen(shown, model));
-    model.pending_bells = 0;
+    int pending_bells = 0;
+    for (int i = 0; i < batch; ++i) what += change(model, pending_bells, random) + "; ";
+    bells += pending_bells;
+    term.feed(render_screen(shown, model, {}, pending_bells));
     shown = model;
     expect_shows(term, model, "step " + std::to_string(step) + ": " + what);
   }

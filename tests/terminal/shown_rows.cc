@@ -4,11 +4,10 @@
 
 namespace tally::testing {
 
-void expect_shown(const PtySession& session, const std::vector<ShownRow>& rows) {
-  for (const ShownRow& expected : rows) {
+void expect_shown(const PtySession& session, const std::vector<ExpectedRow>& rows) {
+  for (const ExpectedRow& expected : rows) {
     SCOPED_TRACE("row " + std::to_string(expected.row));
-    std::string text(80, ' ');
-    for (const Segment& s : expected.segments) text.replace(s.column, s.text.size(), s.text);
+    std::string text = row_of(expected.segments);
     text.erase(text.find_last_not_of(' ') + 1);
     EXPECT_EQ(session.row_text(expected.row), text);
     for (const Segment& s : expected.segments) {

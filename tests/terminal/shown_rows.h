@@ -4,24 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_rows.h"
 #include "terminal/pty_session.h"
 
 namespace tally::testing {
 
-/// Text written from `column` (0-based) in PC colour `color`.
-struct Segment {
-  int column;
-  std::string text;  // ASCII only, so that one byte is one cell
-  int color;
-};
-
-struct ShownRow {
-  int row;
-  std::vector<Segment> segments;  // none: the row is blank
-};
-
 /// Checks each listed row: its glyphs, and the colour of every character that is not a blank
 /// (how a blank's colour reaches the terminal is the renderer's business).
-void expect_shown(const PtySession& session, const std::vector<ShownRow>& rows);
+void expect_shown(const PtySession& session, const std::vector<ExpectedRow>& rows);
 
 }  // namespace tally::testing

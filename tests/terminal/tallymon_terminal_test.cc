@@ -36,7 +36,7 @@ TEST(TallymonTerminal, NineLinesInTheirColours) {
   PtySession session(options);
   ASSERT_EQ(session.wait_exit(), exited_with(0));
 
-  const std::vector<ShownRow> rows = {
+  const std::vector<ExpectedRow> rows = {
       {0, {{0, "- TALLYMON v1.00", 10}, {16, "   by Varnholt", 13}}},
       {1, {}},
       {2, {{0, "Reading config file....", 12}}},

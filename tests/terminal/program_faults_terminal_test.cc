@@ -4,6 +4,10 @@
 // while tallymon reads it.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -16,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -68,6 +73,15 @@ std::vector<User> some_users(int count) {
     users.push_back(u);
   }
   return users;
+}
+
+// What a run of tallymon in `dir` reads: `config` with no pause at the end and the bulletins
+// avg.ans and avg.asc, and a USERS.DAT of three users.
+void write_generator_inputs(const TempDir& dir, ConfigLines config = {}) {
+  config.pause_at_end = "n";
+  config.output_base = "avg";
+  write_file(dir.file("tallymon.cfg"), config_text(config));
+  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
 }
 
 // A USERS.DAT of `count` users written record by record, so that a large one never sits in
@@ -268,17 +282,25 @@ PtyOptions generator_in(const std::string& dir) {
   return options;
 }
 
-// SIGKILL again and again, at moments spread over a whole run and, every other round, soon after
-// a bulletin has begun to be written: whenever it lands, each bulletin is either the previous
-// one or the finished new one, never a part of it, and the plain bulletin is never new while
-// the display-code one is old. Long colour texts and a long name make both bulletins many write
-// requests long.
-TEST(KilledGenerator, BulletinsAreOldOrNewNeverTorn) {
+// Each signal that ends a program, SIGKILL included, again and again at moments spread over a
+// whole run and, every other round, soon after the display-code bulletin has begun: whenever it
+// lands, each bulletin is either the previous one or the finished new one, never a part of it,
+// the plain bulletin is never new while the display-code one is old, and no other file is left
+// on the disk. Long colour texts and a long name make both bulletins many write requests long.
+TEST(KilledGenerator, BulletinsAreOldOrNewNeverTornAndNothingIsLeft) {
   TempDir dir;
+  const std::string disk_path = dir.file("disk");
+  make_directory(disk_path);
+  SmallDisk disk(disk_path, 2048);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (it needs root)";
+  const rlimit no_core{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);  // SIGQUIT leaves no core file either
+
   ConfigLines config;
   config.bbs_name = std::string(30000, 'N');
   config.pause_at_end = "n";
-  config.output_base = "avg";
+  config.users_dir = dir.path();
+  config.output_base = disk_path + "/avg";
   const std::string long_color(20000, '1');
   config.colors = long_color + ", " + long_color + ", " + long_color + ", " + long_color + ", " +
                   long_color + ", 1";
@@ -288,67 +310,240 @@ TEST(KilledGenerator, BulletinsAreOldOrNewNeverTorn) {
   const auto started = std::chrono::steady_clock::now();
   ASSERT_EQ(run_redirected(kTallymon, {}, dir.path(), "").status, exited_with(0));
   const auto whole_run = std::chrono::steady_clock::now() - started;
-  const std::string new_display_code = read_file(dir.file("avg.ans"));
-  const std::string new_plain = read_file(dir.file("avg.asc"));
+  const std::string new_display_code = read_file(disk_path + "/avg.ans");
+  const std::string new_plain = read_file(disk_path + "/avg.asc");
   ASSERT_TRUE(ends_with(new_display_code, kDisplayCodeEnd));
   ASSERT_TRUE(ends_with(new_plain, kPlainEnd));
   ASSERT_GT(new_plain.size(), 50 * 512u);
+  // How long the bulletins take, from the moment the disk begins to fill (an unnamed temporary
+  // file shows no name, only the room it takes).
+  const auto writing_begun = [&disk_path](PtySession& session, std::uintmax_t room) {
+    while (fs::space(disk_path).available >= room) {
+      if (session.wait_exit(std::chrono::milliseconds(0))) return false;
+    }
+    return true;
+  };
+  const auto old_bulletins = [&disk_path] {
+    write_file(disk_path + "/avg.ans", kOldDisplayCode);
+    write_file(disk_path + "/avg.asc", kOldPlain);
+    return fs::space(disk_path).available;
+  };
+  std::chrono::steady_clock::duration writing_time{};
+  {
+    const std::uintmax_t room = old_bulletins();
+    PtySession session(generator_in(dir.path()));
+    ASSERT_TRUE(writing_begun(session, room));
+    const auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(session.wait_exit(), exited_with(0));
+    writing_time = std::chrono::steady_clock::now() - begun;
+  }
 
+  struct Row {
+    const char* name;
+    int signal_number;
+  };
+  const Row rows[] = {{"SIGTERM", SIGTERM},
+                      {"SIGHUP", SIGHUP},
+                      {"SIGINT", SIGINT},
+                      {"SIGQUIT", SIGQUIT},
+                      {"SIGKILL", SIGKILL}};
   std::mt19937 moments(20240715);
   std::uniform_int_distribution<long long> share(0, 1100);  // per mille of a whole run
-  int old_both = 0;
-  int new_display_code_only = 0;
-  int new_both = 0;
-  int left_temporary = 0;
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    write_file(dir.file("avg.ans"), kOldDisplayCode);
-    write_file(dir.file("avg.asc"), kOldPlain);
-    {
-      PtySession session(generator_in(dir.path()));
-      if (round % 2 == 1) {
-        // Until the first temporary file shows (or the run is over), then a little longer.
-        const auto writing = [&dir] {
-          for (const std::string& name : list_names(dir.path())) {
-            if (is_temporary_name(name)) return true;
-          }
-          return false;
-        };
-        while (!writing() && !session.wait_exit(std::chrono::milliseconds(0))) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int killed = 0;
+    int old_both = 0;
+    int new_display_code_only = 0;
+    int new_both = 0;
+    int left = 0;
+    for (int round = 0; round < 12; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const std::uintmax_t room = old_bulletins();
+      {
+        PtySession session(generator_in(dir.path()));
+        if (round % 2 == 1) {
+          writing_begun(session, room);
+          std::this_thread::sleep_for(writing_time * share(moments) / 1000);
+        } else {
+          std::this_thread::sleep_for(whole_run * share(moments) / 1000);
         }
-        std::this_thread::sleep_for(whole_run * share(moments) / 4000);
-      } else {
-        std::this_thread::sleep_for(whole_run * share(moments) / 1000);
+        session.signal(row.signal_number);
+        const std::optional<ExitStatus> status = session.wait_exit();
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(*status == killed_by(row.signal_number) || *status == exited_with(0))
+            << describe(*status);
+        killed += *status == killed_by(row.signal_number);
       }
-      session.signal(SIGKILL);
-      const std::optional<ExitStatus> status = session.wait_exit();
-      ASSERT_TRUE(status.has_value());
-      EXPECT_TRUE(*status == killed_by(SIGKILL) || *status == exited_with(0)) << describe(*status);
+      const std::string display_code = read_file(disk_path + "/avg.ans");
+      const std::string plain = read_file(disk_path + "/avg.asc");
+      EXPECT_TRUE(display_code == kOldDisplayCode || display_code == new_display_code)
+          << "a display-code bulletin of " << display_code.size() << " bytes";
+      EXPECT_TRUE(plain == kOldPlain || plain == new_plain)
+          << "a plain bulletin of " << plain.size() << " bytes";
+      if (plain == new_plain) {
+        EXPECT_EQ(display_code, new_display_code);
+      }
+      old_both += display_code == kOldDisplayCode;
+      new_display_code_only += display_code == new_display_code && plain == kOldPlain;
+      new_both += plain == new_plain;
+      for (const std::string& name : disk.names()) {
+        if (name == "avg.ans" || name == "avg.asc") continue;
+        // Only SIGKILL between naming the finished file and its rename could leave a name;
+        // the next run removes it.
+        EXPECT_EQ(row.signal_number, SIGKILL) << name;
+        EXPECT_TRUE(is_temporary_name(name)) << name;
+        ++left;
+      }
     }
-    const std::string display_code = read_file(dir.file("avg.ans"));
-    const std::string plain = read_file(dir.file("avg.asc"));
-    EXPECT_TRUE(display_code == kOldDisplayCode || display_code == new_display_code)
-        << "a display-code bulletin of " << display_code.size() << " bytes";
-    EXPECT_TRUE(plain == kOldPlain || plain == new_plain)
-        << "a plain bulletin of " << plain.size() << " bytes";
-    if (plain == new_plain) {
-      EXPECT_EQ(display_code, new_display_code);
+    // A run after the kills leaves the targets alone on the disk.
+    ASSERT_EQ(run_redirected(kTallymon, {}, dir.path(), "").status, exited_with(0));
+    EXPECT_EQ(disk.names(), (std::vector<std::string>{"avg.ans", "avg.asc"}));
+    std::cout << row.name << ": 12 rounds, " << killed << " killed (" << old_both
+              << " before the display-code bulletin was finished, " << new_display_code_only
+              << " between the two, " << new_both << " after both); files left: " << left << "\n";
+  }
+}
+
+// As root: another user (nobody) puts links to a file of root's into the sticky directory that
+// anyone may write where tallymon writes its bulletins, and takes them away again, as fast as
+// it can, while tallymon runs again and again. A link is never followed: the run either writes
+// the bulletins or finds a link and ends with 75, and the file the links point at never changes.
+TEST(ReplacementRace, LinksOfAnotherUserAreNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the race needs root, to run the other user's process";
+  if (std::system("setpriv --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "setpriv is not installed";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the other user may pass through
+  const std::string shared = dir.file("shared");
+  make_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string victim = dir.file("victim");
+  const std::string precious = "root's own file\n";
+  write_file(victim, precious);
+  ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
+  ConfigLines config;
+  config.pause_at_end = "n";
+  config.users_dir = dir.path();
+  config.output_base = shared + "/avg";
+  write_file(dir.file("tallymon.cfg"), config_text(config));
+  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
+
+  const std::string loop = "while :; do ln -s " + victim + " " + shared + "/avg.ans; ln -s " +
+                           victim + " " + shared + "/avg.asc; rm -f " + shared + "/avg.ans " +
+                           shared + "/avg.asc; done 2>/dev/null";
+  const pid_t attacker = ::fork();
+  ASSERT_GE(attacker, 0);
+  if (attacker == 0) {
+    ::setsid();
+    ::execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh",
+             "-c", loop.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int attempts = 0;
+  int refused = 0;
+  int written = 0;
+  int wins = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+  for (; attempts < 2000 && std::chrono::steady_clock::now() < until; ++attempts) {
+    // The names are free again for the other user's links, as for a first run.
+    ::unlink((shared + "/avg.ans").c_str());
+    ::unlink((shared + "/avg.asc").c_str());
+    const RedirectedRun run = run_redirected(kTallymon, {}, dir.path(), "");
+    if (run.status == exited_with(0)) {
+      ++written;
+    } else {
+      EXPECT_EQ(run.status, exited_with(75)) << run.output;
+      ++refused;
     }
-    old_both += display_code == kOldDisplayCode;
-    new_display_code_only += display_code == new_display_code && plain == kOldPlain;
-    new_both += plain == new_plain;
-    // A temporary file the kill left behind is all that may remain besides them.
-    for (const std::string& name : list_names(dir.path())) {
-      if (name == "tallymon.cfg" || name == "USERS.DAT" || name == "avg.ans" || name == "avg.asc")
-        continue;
-      EXPECT_TRUE(is_temporary_name(name)) << name;
-      fs::remove(dir.file(name));
-      ++left_temporary;
+    if (read_file(victim) != precious) {
+      ++wins;
+      write_file(victim, precious);
     }
   }
-  std::cout << "kills: " << old_both << " before the display-code bulletin was finished, "
-            << new_display_code_only << " between the two, " << new_both
-            << " after both; temporary files left behind: " << left_temporary << "\n";
+  int attacker_status = 0;
+  const bool attacker_ran = ::waitpid(attacker, &attacker_status, WNOHANG) == 0;
+  ::kill(-attacker, SIGKILL);
+  ::waitpid(attacker, &attacker_status, 0);
+  EXPECT_TRUE(attacker_ran) << "the other user's process ended early";
+  EXPECT_EQ(wins, 0);
+  EXPECT_GT(attempts, 100);
+  struct stat st {};
+  ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  std::cout << "race: " << attempts << " runs, " << written << " wrote the bulletins, " << refused
+            << " found a link and ended with 75; wins of the other user: " << wins << "\n";
+}
+
+// A file-size limit makes the write fail instead of ending the program: "Disk full", status
+// 61, the old bulletins kept and nothing left behind.
+TEST(FileSizeLimit, IsReportedAsDiskFull) {
+  TempDir dir;
+  write_generator_inputs(dir);
+  write_file(dir.file("avg.ans"), kOldDisplayCode);
+  write_file(dir.file("avg.asc"), kOldPlain);
+  // 512 bytes at most: the first block of the display-code bulletin fits, the second not.
+  const RedirectedRun run =
+      run_redirected("/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\"", kTallymon}, dir.path(), "");
+  EXPECT_EQ(run.status, exited_with(61)) << run.output;
+  EXPECT_NE(run.output.find("Writing ANSI output file.....\n\nDisk full in module TALLYMON"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(read_file(dir.file("avg.ans")), kOldDisplayCode);
+  EXPECT_EQ(read_file(dir.file("avg.asc")), kOldPlain);
+  EXPECT_EQ(list_names(dir.path()),
+            (std::vector<std::string>{"USERS.DAT", "avg.ans", "avg.asc", "tallymon.cfg"}));
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALLY_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TALLY_TEST_ADDRESS_SANITIZER 1
+#endif
+
+// A configuration value larger than the memory the process may take: "Out of memory" through
+// the error end, with its report and status 7, and the old bulletins kept.
+TEST(OutOfMemory, HugeConfigurationValueIsReported) {
+#ifdef TALLY_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+  TempDir dir;
+  ConfigLines config;
+  config.bbs_name = std::string(48u << 20, 'N');
+  write_generator_inputs(dir, std::move(config));  // the test's copy of the value is freed
+  write_file(dir.file("avg.ans"), kOldDisplayCode);
+  // 60 MB of address space: the program runs, the value does not fit.
+  const RedirectedRun run = run_redirected(
+      "/bin/sh", {"-c", "ulimit -v 60000 && exec \"$0\"", kTallymon}, dir.path(), "");
+  EXPECT_EQ(run.status, exited_with(7)) << run.output;
+  EXPECT_NE(
+      run.output.find("Reading config file....\n\nOut of memory in module TALLYMON at address "),
+      std::string::npos)
+      << run.output;
+  EXPECT_EQ(read_file(dir.file("avg.ans")), kOldDisplayCode);
+  EXPECT_EQ(list_names(dir.path()),
+            (std::vector<std::string>{"USERS.DAT", "avg.ans", "tallymon.cfg"}));
+}
+
+// A pipe that nobody reads as the display-code bulletin: "Device unavailable" at once, not a
+// run that waits for ever.
+TEST(PipeAsBulletin, WithoutReaderIsDeviceUnavailable) {
+  TempDir dir;
+  write_generator_inputs(dir);
+  ASSERT_EQ(::mkfifo(dir.file("avg.ans").c_str(), 0644), 0);
+  write_file(dir.file("avg.asc"), kOldPlain);
+  const RedirectedRun run =
+      run_redirected(kTallymon, {}, dir.path(), "", std::chrono::milliseconds(10000));
+  ASSERT_TRUE(run.status.has_value()) << "still waiting for a reader";
+  EXPECT_EQ(*run.status, exited_with(68)) << run.output;
+  EXPECT_NE(run.output.find("Device unavailable in module TALLYMON at address "), std::string::npos)
+      << run.output;
+  EXPECT_EQ(read_file(dir.file("avg.asc")), kOldPlain);
+  EXPECT_EQ(list_names(dir.path()),
+            (std::vector<std::string>{"USERS.DAT", "avg.ans", "avg.asc", "tallymon.cfg"}));
 }
 
 // Another process appends to USERS.DAT, or cuts it, again and again while tallymon reads it:

@@ -1,9 +1,7 @@
 #pragma once
-/// Keys: what the line editor receives, decoded from terminal bytes by a pure decoder, and the
-/// sources that deliver them (a terminal in raw mode, or redirected standard input).
+/// Keys: what the line editor receives, and the pure decoder that turns terminal bytes into them.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,16 +54,6 @@ class KeyDecoder {
 
  private:
   std::string buffer_;
-};
-
-/// Where keys come from.
-class KeySource {
- public:
-  virtual ~KeySource() = default;
-  /// The next key; nullopt when the input has ended.
-  virtual std::optional<Key> next_key() = 0;
-  /// Drops every key already waiting.
-  virtual void discard_pending() = 0;
 };
 
 }  // namespace tally

@@ -8,6 +8,7 @@
 /// restoring CSI 0 m (colours), CSI ? 7 h (line wrap on), CSI 0 SP q (the terminal's own cursor
 /// shape, where shapes are used) and CSI ? 25 h (cursor shown).
 
+#include <memory>
 #include <string_view>
 
 #include "shared/console.h"
@@ -22,13 +23,33 @@ struct TerminalModes {
   bool cursor_shapes = true;        // the terminal understands the cursor shape sequence
 };
 
-/// Changes the settings `modes` asks for and arranges their restoring at exit and on the four
-/// signals (a signal the process ignores stays ignored). Call once, before any output. A
-/// terminal whose settings cannot be read is left as it is.
-void enter_terminal_modes(const TerminalModes& modes);
+/// The terminal's own settings and everything needed to give them back, prepared beforehand so
+/// that a signal handler can use it. One object for the whole run, owned by run_main; its end
+/// restores what is not yet restored.
+class TerminalRestore {
+ public:
+  struct Saved;  // the signal-safe state, in terminal_posix.cc
 
-/// Restores every setting enter_terminal_modes changed; later calls do nothing.
-void restore_terminal_modes();
+  TerminalRestore();
+  ~TerminalRestore();
+  TerminalRestore(const TerminalRestore&) = delete;
+  TerminalRestore& operator=(const TerminalRestore&) = delete;
+
+  /// Changes the settings `modes` asks for and arranges their restoring at exit and on the four
+  /// signals (a signal the process ignores stays ignored), whose handlers also remove the named
+  /// temporary files of output files still open. Call once, before any output. A terminal whose
+  /// settings cannot be read is left as it is.
+  void enter(const TerminalModes& modes);
+  /// Restores every setting enter changed; later calls do nothing.
+  void restore();
+  /// Where a signal's end leaves the cursor: the start of `row` (0-based).
+  void note_row_below(int row);
+  /// The bytes that move the cursor there.
+  std::string_view move_below() const;
+
+ private:
+  std::unique_ptr<Saved> saved_;
+};
 
 /// Whether a terminal of type `term` (the TERM variable, may be null) shows cursor shapes; the
 /// Linux console would print the sequence's last letter instead.
@@ -42,15 +63,19 @@ void write_all(int fd, std::string_view bytes);
 /// what changed, in one write per update.
 class TerminalPresenter : public ConsolePresenter {
  public:
-  TerminalPresenter(int fd, RenderOptions options) : fd_(fd), options_(options) {}
-  void present(Screen& screen) override;
+  TerminalPresenter(int fd, RenderOptions options, TerminalRestore& restore)
+      : fd_(fd), options_(options), restore_(restore) {}
+  /// Nothing: the terminal keeps what scrolls off.
+  void row_departed(std::string_view) override {}
+  void present(const Screen& screen, const ConsoleUpdate& update) override;
   /// The last update, then the cursor to the start of the row below the last row written (where
   /// the shell's prompt will come) and the terminal's settings restored. Later calls do nothing.
-  void finish(Screen& screen) override;
+  void finish(const Screen& screen, const ConsoleUpdate& update) override;
 
  private:
   int fd_;
   RenderOptions options_;
+  TerminalRestore& restore_;
   Screen shown_;
   bool drawn_ = false;
   bool finished_ = false;

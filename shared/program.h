@@ -1,0 +1,31 @@
+#pragma once
+/// One run of a program: everything it owns, made once by run_main (or by a test) and handed to
+/// run_program. Its parts refer to one another (the channel table to the file system, the console
+/// to its presenter), so it is neither copied nor moved.
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "shared/console.h"
+#include "shared/file_channels.h"
+#include "shared/key_sources.h"
+
+namespace tally {
+
+struct Program {
+  Program(std::string module, FileSystem& fs) : module_name(std::move(module)), files(fs) {}
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  std::string module_name;  // eight characters: "TALLYMON" or "TALLYSET"
+  ChannelTable files;
+  Console console;
+  KeySource* keys = nullptr;  // null: no keys at all (the key prompt takes none)
+  bool stdin_is_terminal = false;
+  bool stdout_is_terminal = false;
+  // How long the key prompt waits before it drops the keys typed ahead of it.
+  std::chrono::milliseconds key_prompt_pause{300};
+};
+
+}  // namespace tally
