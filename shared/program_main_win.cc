@@ -28,45 +28,48 @@ void write_all(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
+// TALLY_DRIVES is not read here: Windows has drive letters of its own, and a name's drive is the
+// system's (resolve_name_for applies the DOS rules to them), so the channel table's map stays
+// empty.
 int run_main(const std::string& module, bool break_key_is_input,
-             const std::function<void(Runtime&)>& body) {
-  Runtime rt(module, native_file_system());
+             const std::function<void(Program&)>& body) {
+  Program program(module, native_file_system());
   // Both facts are taken once, at start, and hold for the whole run.
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  rt.stdin_is_terminal = is_console(GetStdHandle(STD_INPUT_HANDLE));
-  rt.stdout_is_terminal = is_console(output);
+  program.stdin_is_terminal = is_console(GetStdHandle(STD_INPUT_HANDLE));
+  program.stdout_is_terminal = is_console(output);
 
   ConsoleModes modes;
-  modes.input = rt.stdin_is_terminal;
-  modes.output = rt.stdout_is_terminal;
+  modes.input = program.stdin_is_terminal;
+  modes.output = program.stdout_is_terminal;
   modes.break_key_is_input = break_key_is_input;
-  enter_console_modes(modes);
+  ConsoleRestore console;
+  console.enter(modes);
 
   std::unique_ptr<ConsolePresenter> presenter;
-  if (rt.stdout_is_terminal) {
-    presenter = std::make_unique<WindowsConsolePresenter>();
+  if (program.stdout_is_terminal) {
+    presenter = std::make_unique<WindowsConsolePresenter>(console);
   } else {
-    rt.console.screen.keep_departed = true;
     presenter = std::make_unique<TranscriptPresenter>(
         [output](std::string_view bytes) { write_all(output, bytes); });
   }
-  rt.console.presenter = presenter.get();
+  program.console.presenter = presenter.get();
 
-  const std::unique_ptr<KeySource> keys = native_key_source(rt.stdin_is_terminal);
-  rt.keys = keys.get();
+  const std::unique_ptr<KeySource> keys = native_key_source(program.stdin_is_terminal);
+  program.keys = keys.get();
 
   int status = 0;
   try {
-    status = run_program(rt, body);
+    status = run_program(program, body);
   } catch (...) {
     // Not a run-time error (memory ran out, say): the console is given back all the same.
-    restore_console_modes();
+    console.restore();
     throw;
   }
   // run_program has finished the console; the keyboard's settings are restored here as well.
-  console_finish(rt.console);
-  restore_console_modes();
-  rt.console.presenter = nullptr;
+  console_finish(program.console);
+  console.restore();
+  program.console.presenter = nullptr;
   return status;
 }
 

@@ -19,6 +19,7 @@
 #include "shared/console_win.h"
 #include "shared/file_system.h"
 #include "shared/key_sources.h"
+#include "shared/program.h"
 #include "shared/program_end.h"
 #include "support/temp_dir.h"
 #include "tallyset/dialog.h"
@@ -105,21 +106,26 @@ TEST(WindowsConsole, DialogScreensAreWrittenCellForCell) {
 
   ConsoleModes modes;
   modes.output = true;
-  enter_console_modes(modes);
-  Runtime rt("TALLYSET", native_file_system());
-  WindowsConsolePresenter presenter;
+  ConsoleRestore restore;
+  restore.enter(modes);
+  Program rt("TALLYSET", native_file_system());
+  WindowsConsolePresenter presenter(restore);
   rt.console.presenter = &presenter;
   CheckingKeys keys(console, rt.console.screen,
                     "My BBS\rC:\\BBS\rC:\\BBS\\TXT\\AVERAGE\ry\rn\r4\r14\r15\r7\r11\r1\r");
   rt.keys = &keys;
-  EXPECT_EQ(run_program(rt, run_tallyset), 0);
+  EXPECT_EQ(run_program(rt,
+                        [](Program& program) {
+                          run_tallyset(program.console, program.files, *program.keys);
+                        }),
+            0);
   EXPECT_GT(keys.checked, 30);
   EXPECT_EQ(keys.differing, 0);
   EXPECT_EQ(keys.wrong_cursor, 0);
   EXPECT_EQ(console.read_back(), console_cells(rt.console.screen));  // the last screen too
 
   console_finish(rt.console);
-  restore_console_modes();
+  restore.restore();
   CONSOLE_SCREEN_BUFFER_INFO info{};
   GetConsoleScreenBufferInfo(console.handle(), &info);
   EXPECT_EQ(info.wAttributes, 0x1E);
@@ -167,7 +173,8 @@ TEST(WindowsConsole, KeySourceTranslatesEventsAndTheBreakKey) {
   ConsoleModes modes;
   modes.input = true;
   modes.break_key_is_input = true;
-  enter_console_modes(modes);
+  ConsoleRestore restore;
+  restore.enter(modes);
   const std::unique_ptr<KeySource> keys = native_key_source(true);
   const std::vector<Key> expected = {byte_key('a'),  {Key::Kind::shift_tab, 0},
                                      byte_key(0x1B), {Key::Kind::ctrl_left, 0},
@@ -182,7 +189,7 @@ TEST(WindowsConsole, KeySourceTranslatesEventsAndTheBreakKey) {
   } else {
     std::printf("Ctrl-Break not sent: this console does not send console events\n");
   }
-  restore_console_modes();
+  restore.restore();
   SetStdHandle(STD_INPUT_HANDLE, previous_input);
   CloseHandle(input);
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/file_channels.h"
@@ -82,8 +83,11 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
        error::disk_full},
 
   };
+  const bool unnamed = testing::makes_unnamed_temporaries();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    // An unnamed temporary file gets its name at the commit; a named one has it already.
+    if (!unnamed && std::string_view(row.what) == "no room for the name") continue;
     write_file(dir.file("bull.ans"), "old bulletin");
     open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
     row.script(fs);
@@ -227,8 +231,10 @@ TEST_F(FileFaults, TakenTemporaryNameIsSkipped) {
   };
   const Row rows[] = {{"named", false, FsCall::create_temporary},
                       {"unnamed", true, FsCall::link_temporary}};
+  const bool unnamed = testing::makes_unnamed_temporaries();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    if (row.unnamed && !unnamed) continue;  // this file system names every temporary file
     write_file(dir.file("bull.ans"), "old");
     if (!row.unnamed) fs.fail(FsCall::create_temporary, EOPNOTSUPP);
     fs.fail(row.naming, EEXIST, row.unnamed ? 1 : 2, 3);
@@ -341,10 +347,8 @@ TEST(ChannelTableLifetime, DroppedTableReleasesOpenChannelsWithoutCommitting) {
     open_file_channel(files, "bull.ans", 3, kNoRecordLength, ChannelMode::sequential_output);
     for (char c : std::string("new bulletin")) write_channel_byte(files, 3, c);
   }
-  // Each opened file, each temporary file and the output target's directory handle.
-  EXPECT_EQ(fs.count(FsCall::close), fs.count(FsCall::open_existing) +
-                                         fs.count(FsCall::create_temporary) +
-                                         fs.count(FsCall::find_output_target));
+  // The two files opened for reading, the output target's directory and its temporary file.
+  EXPECT_EQ(fs.count(FsCall::close), 4);
   EXPECT_EQ(fs.count(FsCall::rename_in), 0);
   EXPECT_EQ(read_file(dir.file("bull.ans")), "old bulletin");
   EXPECT_EQ(list_names(dir.path()),

@@ -154,11 +154,54 @@ TEST_F(WindowsFiles, TemporaryFileIsHiddenUntilItReplacesTheTarget) {
   EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
 
-TEST_F(WindowsFiles, NewRecordFileIsAPlainFile) {
-  open_file_channel(files, "USERS.DAT", 1, 1567, Mode::record_access);
+// The user file is only read: a read-only one that the board holds open with read sharing
+// only is read all the same, and a missing one is 53 with nothing made.
+TEST_F(WindowsFiles, UserFileIsOnlyRead) {
+  write_file(dir.file("USERS.DAT"), std::string(1567, 'u'));
+  const std::wstring users = wide(dir.file("USERS.DAT"));
+  ASSERT_TRUE(SetFileAttributesW(users.c_str(), FILE_ATTRIBUTE_READONLY));
+  const HANDLE held = CreateFileW(users.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  open_file_channel(files, "users.dat", 1, 1567, Mode::record_access);
+  std::uint8_t area[1567];
+  read_record(files, 1, 1, area, sizeof area);
+  EXPECT_EQ(area[0], 'u');
   close_file_channels(files, {1});
-  const DWORD attributes = GetFileAttributesW(wide(dir.file("USERS.DAT")).c_str());
-  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
+  CloseHandle(held);
+  SetFileAttributesW(users.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  EXPECT_EQ(
+      error_of([&] { open_file_channel(files, "missing.dat", 1, 1567, Mode::record_access); }),
+      error::file_not_found);
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"USERS.DAT"});
+}
+
+// A temporary file that a killed run left behind goes at the next opening of its target once
+// that run's process is gone; one of a process that still runs (this one's) stays.
+TEST_F(WindowsFiles, StaleTemporaryFileOfAnEndedProcessIsRemoved) {
+  write_file(dir.file("bull.ans"), "old");
+  // Process ids on Windows are small multiples of four; this one names no process.
+  const std::string stale = ".bull.ans.67108860.0123456789ab.tmp";
+  const std::string running =
+      ".bull.ans." + std::to_string(GetCurrentProcessId()) + ".0123456789ab.tmp";
+  write_file(dir.file(stale), "left behind");
+  write_file(dir.file(running), "still running");
+  open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+  write_text(1, "new");
+  close_file_channels(files, {1});
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "new");
+  EXPECT_EQ(testing::list_names(dir.path()), (std::vector<std::string>{running, "bull.ans"}));
+}
+
+// The discarding close of an error or break end removes the hidden temporary file.
+TEST_F(WindowsFiles, DiscardedOutputLeavesNoTemporaryFile) {
+  write_file(dir.file("bull.ans"), "old");
+  open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+  write_text(1, "new");
+  close_all_channels(files, CloseMode::discard);
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "old");
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
 
 }  // namespace

@@ -106,4 +106,9 @@ class ScriptedFileSystem final : public FileSystem {
   std::vector<std::size_t> write_sizes_;
 };
 
+/// Whether the real file system makes unnamed temporary files in the current directory (the
+/// file layer then names one only at the commit); where it makes none (Windows, or a POSIX file
+/// system without them) the temporary file is named from the start.
+bool makes_unnamed_temporaries();
+
 }  // namespace tally::testing
