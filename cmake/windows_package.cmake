@@ -1,6 +1,6 @@
 # The Windows download, one ZIP file per architecture (cpack -G ZIP in the build directory): the
-# two programs at its top, README.md, LICENSE when there is one, and the manual pages as plain
-# text with Windows line ends.
+# two programs at its top, README.md, LICENSE and the manual pages as plain text with Windows
+# line ends.
 find_program(GROFF groff REQUIRED)
 foreach(page tallymon tallyset)
   set(text ${CMAKE_CURRENT_BINARY_DIR}/${page}.txt)
@@ -11,10 +11,8 @@ foreach(page tallymon tallyset)
   list(APPEND windows_manual_pages ${text})
 endforeach()
 add_custom_target(windows_manual_pages ALL DEPENDS ${windows_manual_pages})
-install(FILES ${windows_manual_pages} ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
-endif()
+install(FILES ${windows_manual_pages} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME "tallymon-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR}")
