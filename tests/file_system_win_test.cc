@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "shared/file_channels.h"
+#include "shared/file_system.h"
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -200,6 +203,23 @@ TEST_F(WindowsFiles, DiscardedOutputLeavesNoTemporaryFile) {
   open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
   write_text(1, "new");
   close_all_channels(files, CloseMode::discard);
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "old");
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+}
+
+// What the console's event handler does when Ctrl-Break or a closed window ends the process
+// (wine sends no console events, so the call is made here): the named temporary file goes even
+// while its handle is open, and though the file layer's own removal then fails.
+TEST_F(WindowsFiles, PendingTemporaryFilesAreRemovedForAnEndByAConsoleEvent) {
+  write_file(dir.file("bull.ans"), "old");
+  testing::ScriptedFileSystem fs;
+  ChannelTable scripted{fs};
+  open_file_channel(scripted, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+  write_channel_byte(scripted, 1, 'x');
+  ASSERT_EQ(testing::list_names(dir.path()).size(), 2u);
+  remove_pending_temporary_files();
+  fs.fail(testing::FsCall::remove_in, EIO);
+  close_all_channels(scripted, CloseMode::discard);
   EXPECT_EQ(read_file(dir.file("bull.ans")), "old");
   EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
