@@ -6,8 +6,8 @@
 #include <deque>
 #include <optional>
 
-#include "shared/key_sources.h"
 #include "shared/key_decoder.h"
+#include "shared/key_sources.h"
 
 namespace tally {
 
