@@ -55,6 +55,9 @@ void check_key(const Key& key) {
     case Key::Kind::modified_function:
       if (key.value < 1 || key.value > 12) finding("a function key outside F1 to F12");
       break;
+    case Key::Kind::unmappable_char:
+      if (key.value < 0x80 || key.value > 0x10FFFF) finding("a refused character outside Unicode");
+      break;
     default:
       break;
   }

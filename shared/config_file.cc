@@ -128,7 +128,10 @@ std::string read_text_item(ChannelTable& files, int number) {
   while (c == kBlank) c = read_channel_byte(files, number);
   // Only a read that finds nothing at all is an error; an item that has begun just ends at the
   // end of the text.
-  if (c == kEndOfFile) raise_runtime_error(error::input_past_end);
+  if (c == kEndOfFile) {
+    const FileChannel* channel = find_channel(files, number);
+    raise_file_error(error::input_past_end, channel != nullptr ? channel->open_path : "", 0);
+  }
   std::string collected;
   if (c == kQuote) {
     collect_quoted(files, number, collected);

@@ -83,13 +83,19 @@ Key with_modifiers(Key plain, bool shift, bool ctrl, bool alt) {
   }
 }
 
-// A typed character as its code page 437 byte; DEL arrives as Backspace, as from a terminal.
-Key character_key(char16_t c) {
+constexpr int kReplacementCharacter = 0xFFFD;
+
+// A typed character as its code page 437 byte; DEL arrives as Backspace, as from a terminal. A
+// character code page 437 cannot hold is an unmappable character, as the terminal's decoder
+// gives it. One beyond the first plane comes in two halves: the first is the character (its
+// code point unknown from the half alone), the second nothing more.
+std::optional<Key> character_key(char16_t c) {
   if (c == 0x7F) return byte_key(0x08);
   if (c < 0x80) return byte_key(c);
-  if (c >= 0xD800 && c <= 0xDFFF) return key(Kind::other);  // no such glyph in code page 437
+  if (c >= 0xD800 && c <= 0xDBFF) return key(Kind::unmappable_char, kReplacementCharacter);
+  if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
   const auto byte = unicode_to_cp437(c);
-  return byte ? byte_key(*byte) : key(Kind::other);
+  return byte ? byte_key(*byte) : key(Kind::unmappable_char, c);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "shared/file_channels.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,12 +21,20 @@ constexpr std::size_t kSequentialBufferSize = 512;
 constexpr std::uint16_t kDefaultRecordLength = 128;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
-// Raises the error kErrnoTable gives for a failed file-system call, at the caller's place.
+// Raises the error kErrnoTable gives for a call on `path` that failed, at the caller's place.
 [[noreturn]] void raise_for(long negative_errno, ChannelMode mode, FileStep step,
-                            const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-  raise_runtime_error_at(error_for_errno(static_cast<int>(-negative_errno), mode, step),
-                         location_of(file, line));
+                            const std::string& path, const char* file = __builtin_FILE(),
+                            unsigned line = __builtin_LINE()) {
+  const int errno_value = static_cast<int>(-negative_errno);
+  raise_file_error_at(error_for_errno(errno_value, mode, step), location_of(file, line), path,
+                      errno_value);
 }
+
+// A write that failed: the error number, and the errno where the file system gave one.
+struct WriteFailure {
+  int number = 0;  // 0: no failure
+  int errno_value = 0;
+};
 
 FileChannel& channel_in_mode(ChannelTable& table, int number, ChannelMode mode) {
   FileChannel* channel = find_channel(table, number);
@@ -37,13 +46,13 @@ FileChannel& channel_in_mode(ChannelTable& table, int number, ChannelMode mode) 
 void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& path) {
   LocatedFile located;
   const int r = locate_file(fs, path, located);
-  if (r < 0) raise_for(r, channel.mode, FileStep::opening);
-  if (!located.exists) raise_runtime_error(error::file_not_found);
+  if (r < 0) raise_for(r, channel.mode, FileStep::opening, path);
+  if (!located.exists) raise_file_error(error::file_not_found, located.path, ENOENT);
   const int handle = fs.open_existing(located.path, FileAccess::read_only);
   // Its directory was found, so a name that still leads nowhere (a broken symbolic link) is a
   // missing file.
-  if (handle == -ENOENT) raise_runtime_error(error::file_not_found);
-  if (handle < 0) raise_for(handle, channel.mode, FileStep::opening);
+  if (handle == -ENOENT) raise_file_error(error::file_not_found, located.path, ENOENT);
+  if (handle < 0) raise_for(handle, channel.mode, FileStep::opening, located.path);
   channel.handle = handle;
   channel.open_path = located.path;
 }
@@ -109,10 +118,10 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
   const ChannelMode mode = channel.mode;
   LocatedFile located;
   int r = locate_file(fs, path, located);
-  if (r < 0) raise_for(r, mode, FileStep::opening);
+  if (r < 0) raise_for(r, mode, FileStep::opening, path);
   OutputTarget target;
   r = fs.find_output_target(located.path, target);
-  if (r < 0) raise_for(r, mode, FileStep::opening);
+  if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   channel.open_path = located.path;
   if (target.in_place >= 0) {
     // A device or a pipe cannot be replaced by a rename; it is written directly.
@@ -139,22 +148,25 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
   if (handle < 0) {
     fs.close(channel.directory);
     channel.directory = -1;
-    raise_for(handle, mode, FileStep::opening);
+    // The temporary file is the channel's own affair: a failure with it is told as the target's.
+    raise_for(handle, mode, FileStep::opening, located.path);
   }
   channel.handle = handle;
 }
 
-// Writes the waiting bytes in one request. Returns 0, or the error number of the failure; the
-// waiting count is 0 either way.
-int write_waiting(FileSystem& fs, FileChannel& channel) {
-  if (channel.buffer_count == 0) return 0;
+// Writes the waiting bytes in one request; the waiting count is 0 whether it fails or not.
+WriteFailure write_waiting(FileSystem& fs, FileChannel& channel) {
+  if (channel.buffer_count == 0) return {};
   const std::size_t waiting = channel.buffer_count;
   channel.buffer_count = 0;
   const long stored = fs.write(channel.handle, channel.buffer.data(), waiting);
-  if (stored < 0)
-    return error_for_errno(static_cast<int>(-stored), channel.mode, FileStep::writing);
-  if (static_cast<std::size_t>(stored) < waiting) return error::disk_full;
-  return 0;
+  if (stored < 0) {
+    const int errno_value = static_cast<int>(-stored);
+    return {error_for_errno(errno_value, channel.mode, FileStep::writing), errno_value};
+  }
+  // A short write is the file system's way of saying there is no more room.
+  if (static_cast<std::size_t>(stored) < waiting) return {error::disk_full, ENOSPC};
+  return {};
 }
 
 // Gives up an output channel: its number is free, the temporary file is gone and the target is
@@ -205,7 +217,7 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
   std::unique_ptr<FileChannel> channel = std::move(table.channels[number]);
   if (channel->mode != ChannelMode::sequential_output) {
     const int r = fs.close(channel->handle);
-    if (r < 0) raise_for(r, channel->mode, FileStep::reading);
+    if (r < 0) raise_for(r, channel->mode, FileStep::reading, channel->open_path);
     return;
   }
   if (how == CloseMode::discard) {
@@ -213,10 +225,11 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
     return;
   }
   const ErrorLocation here = location_of(__builtin_FILE(), __builtin_LINE());
-  const int failure = write_waiting(fs, *channel);
-  if (failure != 0) {
+  const WriteFailure failure = write_waiting(fs, *channel);
+  if (failure.number != 0) {
+    const std::string path = channel->open_path;
     discard_channel(fs, std::move(channel));
-    raise_runtime_error_at(failure, here);
+    raise_file_error_at(failure.number, here, path, failure.errno_value);
   }
   int r = 0;
   if (channel->directory < 0) {
@@ -225,8 +238,11 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
   } else {
     r = replace_target(fs, *channel);
   }
+  // Every step of the replacement is told as the target's: the temporary file is the channel's
+  // own affair.
+  const std::string path = channel->open_path;
   discard_channel(fs, std::move(channel));  // a temporary file left unrenamed goes
-  if (r < 0) raise_for(r, ChannelMode::sequential_output, FileStep::writing);
+  if (r < 0) raise_for(r, ChannelMode::sequential_output, FileStep::writing, path);
 }
 
 }  // namespace
@@ -245,14 +261,18 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
   ResolvedName resolved;
   if (!device) {
     const int r = resolve_name_for(fs, name, table.drives, resolved);
-    if (r < 0) raise_for(r, mode, FileStep::opening);
+    // What failed is the named drive, or else the current directory.
+    if (r < 0) {
+      const bool on_drive = fs.has_drive_letters() && drive_of_name(name) != 0;
+      raise_for(r, mode, FileStep::opening, on_drive ? std::string(name) : std::string("."));
+    }
   }
   if (number <= 0 || number > kLastChannel) raise_runtime_error(error::bad_file_name_or_number);
   if (table.channels[number] != nullptr) raise_runtime_error(error::file_already_open);
   // The length is a 16-bit signed value; anything beyond it is no length at all.
   if (record_length != kNoRecordLength && (record_length <= 0 || record_length > kMaxRecordLength))
     raise_runtime_error(error::illegal_function_call);
-  if (device) raise_runtime_error(error::device_unavailable);
+  if (device) raise_file_error(error::device_unavailable, std::string(name), 0);
 
   std::unique_ptr<FileChannel> channel;
   try {
@@ -272,7 +292,7 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
     for (int other = 1; other <= kLastChannel; ++other) {
       const FileChannel* open = table.channels[other].get();
       if (open != nullptr && open->full_path == channel->full_path)
-        raise_runtime_error(error::file_already_open);
+        raise_file_error(error::file_already_open, open->open_path, 0);
     }
   }
 
@@ -305,7 +325,7 @@ int read_channel_byte(ChannelTable& table, int number) {
   if (channel.buffer_position >= channel.buffer_count) {
     const long count =
         table.file_system->read(channel.handle, channel.buffer.data(), channel.buffer.size());
-    if (count < 0) raise_for(count, channel.mode, FileStep::reading);
+    if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
     channel.buffer_count = static_cast<std::uint16_t>(count);
     channel.buffer_position = 0;
     if (count == 0) {
@@ -336,10 +356,11 @@ void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte) {
 
 void flush_channel(ChannelTable& table, int number) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_output);
-  const int failure = write_waiting(*table.file_system, channel);
-  if (failure != 0) {
+  const WriteFailure failure = write_waiting(*table.file_system, channel);
+  if (failure.number != 0) {
+    const std::string path = channel.open_path;
     discard_channel(*table.file_system, std::move(table.channels[number]));
-    raise_runtime_error(failure);
+    raise_file_error(failure.number, path, failure.errno_value);
   }
 }
 
@@ -354,13 +375,37 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
     raise_runtime_error(error::bad_record_number);
   const long count = table.file_system->read_at(channel.handle, area, length, position);
   if (count == -EINVAL || count == -EOVERFLOW) raise_runtime_error(error::bad_record_number);
-  if (count < 0) raise_for(count, channel.mode, FileStep::reading);
+  if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
   const auto got = static_cast<std::size_t>(count);
   if (got < length) {
     // Past the end of the file: the rest of the area reads as zero bytes, and that is no error.
     std::memset(area + got, 0, length - got);
     channel.at_end = true;
   }
+}
+
+int read_records(ChannelTable& table, int number, std::int32_t first_record, int count,
+                 std::uint8_t* area) {
+  if (first_record <= 0) raise_runtime_error(error::bad_record_number);
+  FileChannel& channel = channel_in_mode(table, number, ChannelMode::record_access);
+  const std::int64_t length = channel.record_length;
+  const std::int64_t position = (static_cast<std::int64_t>(first_record) - 1) * length;
+  constexpr std::int64_t kLastPosition = std::numeric_limits<std::int32_t>::max();
+  if (position > kLastPosition) raise_runtime_error(error::bad_record_number);
+  const std::int64_t fitting = (kLastPosition - position) / length + 1;
+  const auto records = static_cast<int>(std::min<std::int64_t>(std::max(count, 1), fitting));
+  const auto size = static_cast<std::size_t>(records * length);
+  const long count_read = table.file_system->read_at(channel.handle, area, size, position);
+  if (count_read == -EINVAL || count_read == -EOVERFLOW) {
+    raise_runtime_error(error::bad_record_number);
+  }
+  if (count_read < 0) raise_for(count_read, channel.mode, FileStep::reading, channel.open_path);
+  const auto got = static_cast<std::size_t>(count_read);
+  if (got < size) {
+    std::memset(area + got, 0, size - got);
+    channel.at_end = true;
+  }
+  return records;
 }
 
 void close_file_channels(ChannelTable& table, std::initializer_list<int> numbers) {

@@ -99,6 +99,14 @@ void flush_channel(ChannelTable& table, int number);
 void read_record(ChannelTable& table, int number, std::int32_t record_number, std::uint8_t* area,
                  std::size_t length);
 
+/// Fills `area` with up to `count` consecutive records of a record access channel, from
+/// `first_record` on, each a whole record length long, in one positioned read: the same checks,
+/// errors and zero bytes past the end of the file as `count` calls of read_record, and the same
+/// channel state as the last of them. Records from the first whose position does not fit 32 bits
+/// are left out (its own read raises the error). Returns the number of records filled.
+int read_records(ChannelTable& table, int number, std::int32_t first_record, int count,
+                 std::uint8_t* area);
+
 /// Closes each listed channel in order; a number not in use is skipped.
 void close_file_channels(ChannelTable& table, std::initializer_list<int> numbers);
 

@@ -14,6 +14,13 @@
 //   ESC [ Z                             Shift-Tab
 //   ESC c                               Alt with character c
 //
+// Strings that a terminal sends on its own (window titles, answers to queries) carry no key and
+// are skipped whole: OSC, DCS, APC, PM and SOS, begun by ESC ] / P / _ / ^ / X or by their 8-bit
+// forms 0x9D, 0x90, 0x9F, 0x9E, 0x98, and ended by ST (ESC \ or 0x9C) or BEL. The 8-bit forms
+// never clash with UTF-8 input: there those bytes only continue a character, and a character
+// begun is decoded as such. Within a string begun by ESC, 0x9C ends it only where it does not
+// continue a UTF-8 character of the string's text.
+//
 // A modifier m is 1 + (1 Shift, 2 Alt, 4 Ctrl): 2 Shift ... 5 Ctrl ... 8 Ctrl-Alt-Shift.
 
 #include <string_view>
@@ -27,6 +34,8 @@ namespace {
 using Kind = Key::Kind;
 
 constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kStringTerminator = 0x9C;
 constexpr std::size_t kLongestSequence = 32;
 constexpr int kCtrl = 5;
 
@@ -194,7 +203,7 @@ Key decode_utf8(std::string_view bytes) {
     return other();
   }
   const auto byte = unicode_to_cp437(code);
-  return byte ? byte_key(*byte) : other();
+  return byte ? byte_key(*byte) : key(Kind::unmappable_char, static_cast<int>(code));
 }
 
 std::size_t utf8_length(unsigned char lead) {
@@ -202,6 +211,24 @@ std::size_t utf8_length(unsigned char lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 0;
+}
+
+// The letter after ESC that begins a string: OSC, DCS, APC, PM, SOS.
+bool begins_string(unsigned char letter) {
+  return letter == ']' || letter == 'P' || letter == '_' || letter == '^' || letter == 'X';
+}
+
+// The 8-bit form of the same.
+bool is_string_introducer(unsigned char byte) {
+  return byte == 0x9D || byte == 0x90 || byte == 0x9F || byte == 0x9E || byte == 0x98;
+}
+
+// True while `buffer` holds the introducer of a string being skipped.
+bool within_string(std::string_view buffer) {
+  const auto first = static_cast<unsigned char>(buffer[0]);
+  if (buffer.size() == 1) return is_string_introducer(first);
+  return buffer.size() == 2 && first == kEsc &&
+         begins_string(static_cast<unsigned char>(buffer[1]));
 }
 
 }  // namespace
@@ -212,14 +239,44 @@ std::vector<Key> KeyDecoder::feed(std::uint8_t byte) {
   for (bool again = true; again;) {
     again = false;
     if (buffer_.empty()) {
-      if (byte == kEsc || utf8_length(byte) != 0) {
+      if (byte == kEsc || utf8_length(byte) != 0 || is_string_introducer(byte)) {
         buffer_.push_back(static_cast<char>(byte));
+        string_text_ = string_esc_ = false;
+        string_utf8_ = 0;  // a string's state begins afresh with its introducer
       } else if (byte == 0x7F) {
         keys.push_back(byte_key(0x08));  // Backspace, as most terminals send it
       } else if (byte < 0x80) {
         keys.push_back(byte_key(byte));
       } else {
         keys.push_back(other());
+      }
+      break;
+    }
+    if (within_string(buffer_)) {
+      if (string_esc_) {
+        string_esc_ = false;
+        buffer_.clear();
+        if (byte == '\\') break;  // ST: the string is over
+        // Any other Esc breaks the string off and begins a sequence of its own.
+        buffer_.push_back(static_cast<char>(kEsc));
+        string_text_ = false;
+        string_utf8_ = 0;
+        again = true;
+        continue;
+      }
+      const bool eight_bit = buffer_.size() == 1;
+      if (byte == kBel || (byte == kStringTerminator && (eight_bit || string_utf8_ == 0))) {
+        buffer_.clear();
+        break;
+      }
+      string_text_ = true;
+      if (byte == kEsc) {
+        string_esc_ = true;
+      } else if (string_utf8_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+        --string_utf8_;
+      } else {
+        const std::size_t length = utf8_length(byte);
+        string_utf8_ = length == 0 ? 0 : static_cast<int>(length) - 1;
       }
       break;
     }
@@ -239,7 +296,7 @@ std::vector<Key> KeyDecoder::feed(std::uint8_t byte) {
       break;
     }
     if (buffer_.size() == 1) {  // Esc, and what follows it
-      if (byte == '[' || byte == 'O') {
+      if (byte == '[' || byte == 'O' || begins_string(byte)) {
         buffer_.push_back(static_cast<char>(byte));
       } else if (byte == kEsc) {
         keys.push_back(byte_key(kEsc));  // the first Esc stood alone; the second may begin more
@@ -293,10 +350,12 @@ std::vector<Key> KeyDecoder::feed(std::uint8_t byte) {
 std::vector<Key> KeyDecoder::timeout() {
   std::vector<Key> keys;
   if (buffer_.empty()) return keys;
-  if (buffer_.size() == 1 && static_cast<unsigned char>(buffer_[0]) == kEsc) {
+  if (within_string(buffer_) && string_text_) {
+    // A string cut short: what came of it is skipped like the whole.
+  } else if (buffer_.size() == 1 && static_cast<unsigned char>(buffer_[0]) == kEsc) {
     keys.push_back(byte_key(kEsc));
   } else if (buffer_.size() == 2 && static_cast<unsigned char>(buffer_[0]) == kEsc) {
-    keys.push_back(key(Kind::alt_char, buffer_[1]));  // Alt-[ or Alt-O, typed as such
+    keys.push_back(key(Kind::alt_char, buffer_[1]));  // Alt-[, Alt-O, Alt-] ..., typed as such
   } else {
     keys.push_back(other());
   }

@@ -30,6 +30,7 @@ struct Key {
     function,           // F1 to F12 unmodified; value is the number
     modified_function,  // F1 to F12 with Shift, Ctrl or Alt; value is the number
     alt_char,           // Alt with a character; value is the character
+    unmappable_char,    // a character code page 437 cannot hold; value is its code point
     other,              // any other key that gives no character
   };
   Kind kind = Kind::byte;
@@ -42,7 +43,8 @@ inline Key byte_key(int b) {
 }
 
 /// Turns terminal bytes into keys: xterm, VT and Linux-console sequences, UTF-8 characters
-/// (given as their code page 437 byte), and a lone Esc, which only the timeout settles.
+/// (given as their code page 437 byte), and a lone Esc, which only the timeout settles. The
+/// strings a terminal sends that are no keys (OSC, DCS, APC, PM, SOS) give no key at all.
 class KeyDecoder {
  public:
   /// Takes one byte; returns the keys it completes.
@@ -54,6 +56,10 @@ class KeyDecoder {
 
  private:
   std::string buffer_;
+  // While a terminal string is skipped, buffer_ holds its introducer.
+  bool string_text_ = false;  // a byte of the string's text has arrived
+  bool string_esc_ = false;   // the last byte was Esc, which "\" makes the string's end
+  int string_utf8_ = 0;       // continuation bytes still due for a UTF-8 character of the text
 };
 
 }  // namespace tally

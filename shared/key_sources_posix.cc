@@ -24,13 +24,31 @@ long read_some(int fd, unsigned char* data, std::size_t size) {
 
 }  // namespace
 
+bool TerminalKeySource::wait_for_input(int timeout_ms) {
+  if (wake_fd_ < 0) return timeout_ms < 0 || wait_readable(fd_, timeout_ms);
+  for (;;) {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    const int n = poll(p, 2, timeout_ms);
+    if (n < 0 && errno == EINTR) continue;  // the signal's wake-up byte follows at once
+    if (n < 0) return true;                 // the read that follows reports it
+    if (n == 0) return false;
+    if (p[1].revents != 0) {
+      on_wake_();
+      // The wait goes on; an escape sequence's wait starts again, which only lengthens it.
+      if (p[0].revents == 0) continue;
+    }
+    return true;
+  }
+}
+
 std::optional<Key> TerminalKeySource::next_key() {
   while (keys_.empty()) {
     // A sequence begun waits only briefly for its next byte: a lone Esc sends nothing more.
-    if (decoder_.pending() && !wait_readable(fd_, kEscapeWaitMs)) {
+    if (decoder_.pending() && !wait_for_input(kEscapeWaitMs)) {
       for (const Key& k : decoder_.timeout()) keys_.push_back(k);
       continue;
     }
+    if (!decoder_.pending()) wait_for_input(-1);
     unsigned char bytes[64];
     const long n = read_some(fd_, bytes, sizeof bytes);
     if (n <= 0) {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "shared/key_decoder.h"
 #include "shared/key_sources.h"
@@ -18,6 +20,12 @@ class TerminalKeySource : public KeySource {
   static constexpr int kEscapeWaitMs = 50;
 
   explicit TerminalKeySource(int fd) : fd_(fd) {}
+  /// While waiting for a key, `wake_fd` becoming readable calls `on_wake` (a repaint after the
+  /// window changed size or the program was continued); `on_wake` empties it.
+  void set_wake(int wake_fd, std::function<void()> on_wake) {
+    wake_fd_ = wake_fd;
+    on_wake_ = std::move(on_wake);
+  }
   /// The next key; nullopt when the terminal has gone (end of input, hang-up, read error).
   std::optional<Key> next_key() override;
   /// Drops the keys already decoded, the bytes of a sequence begun, and everything the terminal
@@ -25,7 +33,13 @@ class TerminalKeySource : public KeySource {
   void discard_pending() override;
 
  private:
+  // Waits until the terminal has input, at most `timeout_ms` (-1: without limit), handling the
+  // wake-ups meanwhile. False on timeout.
+  bool wait_for_input(int timeout_ms);
+
   int fd_;
+  int wake_fd_ = -1;
+  std::function<void()> on_wake_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
 };

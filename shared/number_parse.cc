@@ -97,6 +97,13 @@ double parse_number(std::string_view text) {
   if (lead > kLargestLead) raise_runtime_error(error::overflow);
   if (lead < kSmallestLead) return 0.0;
 
+  // A whole number of at most 15 digits is exact in 64 bits: its value needs no conversion.
+  if (scale == 0 && count <= 15) {
+    double whole = 0;
+    for (int i = 0; i < count; ++i) whole = whole * 10 + (digits[i] - '0');
+    return negative ? -whole : whole;
+  }
+
   // The C library's conversion rounds the decimal digits correctly to nearest; handed only digits
   // and an exponent, it does not depend on the locale.
   char* p = digits + count;

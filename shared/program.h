@@ -4,7 +4,9 @@
 /// to its presenter), so it is neither copied nor moved.
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "shared/console.h"
@@ -26,6 +28,12 @@ struct Program {
   bool stdout_is_terminal = false;
   // How long the key prompt waits before it drops the keys typed ahead of it.
   std::chrono::milliseconds key_prompt_pause{300};
+  // Standard error. When standard output is not a terminal, the error report goes here instead
+  // of into the transcript. Null: there is none, and the report stays on the console.
+  std::function<void(std::string_view)> error_output;
+  // Set by run_program after an error end: the line naming the file and the cause
+  // (error_cause_line), which run_main writes to standard error once the terminal is given back.
+  std::string error_cause;
 };
 
 }  // namespace tally

@@ -1,5 +1,6 @@
 #include "shared/program_end.h"
 
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -12,29 +13,46 @@ namespace {
 
 constexpr int kChannelNumbers = 255;
 
+// Where an error end's words go: the report on the console, or to standard error where nobody
+// sees the screen (`to_error_stream` set); the line naming the file and the cause into `cause`.
+struct ErrorReport {
+  Console& console;
+  std::string_view module_name;
+  const std::function<void(std::string_view)>* to_error_stream;  // null: the console
+  std::string& cause;
+};
+
 // The one-line report of an error end. It always starts with a line end, so a report that
-// follows a complete line leaves one empty line before it.
-void report_error(Console& console, std::string_view module_name, const RuntimeError& failure) {
-  console_line_end(console);
+// follows a complete line leaves one empty line before it. Where nobody sees the screen the
+// report line itself goes to standard error, and the transcript keeps only the progress lines.
+// Either way the line naming the file and the cause is kept for standard error, the latest
+// error's replacing an earlier one.
+void report_error(const ErrorReport& report, const RuntimeError& failure) {
+  console_line_end(report.console);
   std::string line(error_message(failure.number()));
   line += " in module ";
-  line += module_name;
+  line += report.module_name;
   line += " at address ";
   line += format_location(failure.where());
-  console_write(console, line);
-  console_line_end(console);
+  if (report.to_error_stream != nullptr) {
+    (*report.to_error_stream)(line + "\n");
+  } else {
+    console_write(report.console, line);
+    console_line_end(report.console);
+  }
+  report.cause = error_cause_line(command_name(report.module_name), failure);
 }
 
 // Every channel is closed once. A close that fails has already released its channel, so after
 // its report the next pass goes on with the channels still open; the bound only guards against
 // a file layer that broke that promise. A failed close turns the end into an error end.
-void close_every_channel(ChannelTable& files, Console& console, std::string_view module_name,
-                         CloseMode how, ProgramOutcome& outcome) {
+void close_every_channel(ChannelTable& files, const ErrorReport& report, CloseMode how,
+                         ProgramOutcome& outcome) {
   for (int pass = 0; pass <= kChannelNumbers && any_channel_open(files); ++pass) {
     try {
       close_all_channels(files, how);
     } catch (const RuntimeError& failure) {
-      report_error(console, module_name, failure);
+      report_error(report, failure);
       outcome = {EndKind::error, failure.number()};
     }
   }
@@ -56,6 +74,14 @@ void key_prompt(Console& console, KeySource* keys, std::chrono::milliseconds pau
 }
 
 }  // namespace
+
+std::string command_name(std::string_view module_name) {
+  std::string name(module_name);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
 
 int exit_status(const ProgramOutcome& outcome) {
   switch (outcome.kind) {
@@ -81,6 +107,9 @@ void break_end(Console& console, KeySource& keys) {
 }
 
 int run_program(Program& program, const std::function<void(Program&)>& body) {
+  const bool to_error_stream = program.error_output && !program.stdout_is_terminal;
+  const ErrorReport report{program.console, program.module_name,
+                           to_error_stream ? &program.error_output : nullptr, program.error_cause};
   ProgramOutcome outcome;
   try {
     body(program);
@@ -88,17 +117,17 @@ int run_program(Program& program, const std::function<void(Program&)>& body) {
   } catch (const BreakEnd&) {
     outcome.kind = EndKind::interrupted;
   } catch (const RuntimeError& failure) {
-    report_error(program.console, program.module_name, failure);
+    report_error(report, failure);
     outcome = {EndKind::error, failure.number()};
   } catch (const std::bad_alloc&) {
     const RuntimeError failure(error::out_of_memory, location_of(__builtin_FILE(), __LINE__));
-    report_error(program.console, program.module_name, failure);
+    report_error(report, failure);
     outcome = {EndKind::error, failure.number()};
   }
   // Only the normal end commits an output file still open; the error and break ends leave its
   // target as it was.
   const CloseMode how = outcome.kind == EndKind::normal ? CloseMode::commit : CloseMode::discard;
-  close_every_channel(program.files, program.console, program.module_name, how, outcome);
+  close_every_channel(program.files, report, how, outcome);
   if (outcome.kind != EndKind::normal && program.stdin_is_terminal && program.stdout_is_terminal)
     key_prompt(program.console, program.keys, program.key_prompt_pause);
   console_finish(program.console);

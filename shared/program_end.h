@@ -7,6 +7,8 @@
 /// run-time error, 130 after the break end.
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "shared/console.h"
 #include "shared/key_sources.h"
@@ -40,6 +42,10 @@ struct BreakEnd {};
 /// The break end: drops waiting keys, writes "*Break*" at the cursor with no line end, then the
 /// program end with the key prompt; never returns.
 [[noreturn]] void break_end(Console& console, KeySource& keys);
+
+/// The program's name as a command, for its lines on standard error: the module name in lower
+/// case ("TALLYMON" -> "tallymon").
+std::string command_name(std::string_view module_name);
 
 /// Runs `body` and takes whichever end it reaches (a body that returns reaches the normal end);
 /// returns the exit status.

@@ -5,17 +5,30 @@
 #include <functional>
 #include <string>
 
+#include "shared/command_line.h"
 #include "shared/program_end.h"
 
 namespace tally {
 
-/// Notes whether standard input and standard output are terminals; shows the console on the
-/// terminal (or as a plain transcript when standard output is not one); takes keys from the
-/// terminal in raw mode (or the bytes of standard input); runs `body` through run_program and
-/// restores the terminal. `module` is the eight-character module name of the error report;
-/// `break_key_is_input` makes Ctrl-C a key (0x03) instead of the terminal's interrupt.
-/// Returns the exit status: 0, the error number, or 130 after the break end.
-int run_main(const std::string& module, bool break_key_is_input,
+/// How a program uses the terminal.
+struct MainOptions {
+  /// Ctrl-C is a key (0x03) instead of the terminal's interrupt.
+  bool break_key_is_input = false;
+  /// The program is a dialog: it reads keys at a terminal even when its output goes elsewhere,
+  /// and it cannot go on at a terminal that is too small or dumb to draw the console on.
+  bool needs_screen = false;
+};
+
+/// Notes whether standard input is a terminal, and whether standard output is a terminal the
+/// console can be drawn on (TERM set and not "dumb", at least 80 x 24); shows the console there
+/// (or as a plain transcript otherwise); takes keys from the terminal in raw mode (or the bytes
+/// of standard input) - a program that does not need the screen changes the input's modes only
+/// when it also draws on the terminal. A program that needs the screen, at a terminal that is
+/// too small or dumb, says so on standard error and returns kUsageErrorExitStatus (2) without doing
+/// anything. Otherwise runs `body` through run_program, restores the terminal and writes the
+/// error's line to standard error. `module` is the eight-character module name of the error
+/// report. Returns the exit status: 0, the error number, 130 after the break end, or 2.
+int run_main(const std::string& module, const MainOptions& options,
              const std::function<void(Program&)>& body);
 
 }  // namespace tally

@@ -71,4 +71,39 @@ void raise_runtime_error_at(int number, ErrorLocation where) {
   throw RuntimeError(number, where);
 }
 
+void raise_runtime_error_for(int number, std::string reason, const char* file, unsigned line) {
+  throw RuntimeError(number, location_of(file, line), ErrorCause{{}, 0, std::move(reason)});
+}
+
+void raise_file_error(int number, std::string path, int errno_value, const char* file,
+                      unsigned line) {
+  raise_file_error_at(number, location_of(file, line), std::move(path), errno_value);
+}
+
+void raise_file_error_at(int number, ErrorLocation where, std::string path, int errno_value) {
+  throw RuntimeError(number, where, ErrorCause{std::move(path), errno_value, {}});
+}
+
+std::string error_cause_line(std::string_view program, const RuntimeError& failure) {
+  const ErrorCause& cause = failure.cause();
+  std::string line(program);
+  line += ": ";
+  if (!cause.path.empty()) {
+    line += cause.path;
+    line += ": ";
+    if (cause.errno_value != 0) {
+      line += std::strerror(cause.errno_value);
+    } else {
+      line += error_message(failure.number());
+    }
+    return line;
+  }
+  line += error_message(failure.number());
+  if (!cause.reason.empty()) {
+    line += ": ";
+    line += cause.reason;
+  }
+  return line;
+}
+
 }  // namespace tally

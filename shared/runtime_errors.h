@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tally {
 
@@ -51,19 +52,39 @@ std::string format_location(ErrorLocation where);
 /// The message of error `number` (1 to 255), or "Unprintable error" for a number without one.
 std::string_view error_message(int number);
 
+/// What the program knows of an error's cause besides its number, for the line on standard
+/// error: the file the file system was asked for, its errno, or the reason in a few words. The
+/// console's report never shows it.
+struct ErrorCause {
+  std::string path;     // empty: no file involved
+  int errno_value = 0;  // 0: no errno involved
+  std::string reason;   // empty: none known
+};
+
 /// Carries a run-time error from `raise_runtime_error` to the program end, the only place that
 /// catches it.
 class RuntimeError : public std::exception {
  public:
-  RuntimeError(int number, ErrorLocation where) : number_(number), where_(where) {}
+  RuntimeError(int number, ErrorLocation where, ErrorCause cause = {})
+      : number_(number), where_(where), cause_(std::move(cause)) {}
   int number() const { return number_; }
   ErrorLocation where() const { return where_; }
+  const ErrorCause& cause() const { return cause_; }
+  /// Adds the reason where the code that knows it sees the error pass.
+  void set_reason(std::string reason) { cause_.reason = std::move(reason); }
   const char* what() const noexcept override;
 
  private:
   int number_;
   ErrorLocation where_;
+  ErrorCause cause_;
 };
+
+/// The line an error end writes to standard error, without its line end:
+/// "<program>: <path>: <errno text>" for a file the file system failed on,
+/// "<program>: <path>: <message>" for a file refused without an errno, and
+/// "<program>: <message>" (then ": <reason>" where one is known) otherwise.
+std::string error_cause_line(std::string_view program, const RuntimeError& failure);
 
 /// Raises run-time error `number`; never returns. The location is taken from the call site.
 [[noreturn]] void raise_runtime_error(int number, const char* file = __builtin_FILE(),
@@ -71,5 +92,20 @@ class RuntimeError : public std::exception {
 
 /// Raises run-time error `number` at a location the caller already holds.
 [[noreturn]] void raise_runtime_error_at(int number, ErrorLocation where);
+
+/// Raises run-time error `number` with the reason in a few words, for standard error.
+[[noreturn]] void raise_runtime_error_for(int number, std::string reason,
+                                          const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE());
+
+/// Raises run-time error `number` for the file at `path` (as the file system was asked for it),
+/// with the errno of the failed call (0: none).
+[[noreturn]] void raise_file_error(int number, std::string path, int errno_value,
+                                   const char* file = __builtin_FILE(),
+                                   unsigned line = __builtin_LINE());
+
+/// raise_file_error at a location the caller already holds.
+[[noreturn]] void raise_file_error_at(int number, ErrorLocation where, std::string path,
+                                      int errno_value);
 
 }  // namespace tally

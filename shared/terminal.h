@@ -1,7 +1,10 @@
 #pragma once
 /// The terminal of this process: raw single-key input without echo, the terminal's own line wrap
 /// off while the program runs, and every changed setting restored at every end - the normal
-/// path (the presenter's finish), exit(), and the signals SIGTERM, SIGHUP, SIGINT and SIGQUIT.
+/// path (the presenter's finish), exit(), the signals SIGTERM, SIGHUP, SIGINT and SIGQUIT, and
+/// the crashes SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, which then end the process as they
+/// would have (with a core dump where one is due). SIGTSTP gives the terminal back and stops the
+/// process; SIGCONT takes the terminal again and asks for a full repaint, as SIGWINCH does.
 /// The alternate screen is never used: the program's text stays on the terminal after it ends.
 ///
 /// Sequences sent besides those of the renderer: CSI ? 7 l on entry (line wrap off); on
@@ -9,7 +12,9 @@
 /// shape, where shapes are used) and CSI ? 25 h (cursor shown).
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "shared/console.h"
 #include "shared/terminal_render.h"
@@ -35,17 +40,31 @@ class TerminalRestore {
   TerminalRestore(const TerminalRestore&) = delete;
   TerminalRestore& operator=(const TerminalRestore&) = delete;
 
-  /// Changes the settings `modes` asks for and arranges their restoring at exit and on the four
-  /// signals (a signal the process ignores stays ignored), whose handlers also remove the named
+  /// Changes the settings `modes` asks for and arranges their restoring at exit and on the
+  /// signals above (a signal the process ignores stays ignored). The handlers of the ending
+  /// signals and crashes are installed even when no setting changes: they also remove the named
   /// temporary files of output files still open. Call once, before any output. A terminal whose
   /// settings cannot be read is left as it is.
   void enter(const TerminalModes& modes);
   /// Restores every setting enter changed; later calls do nothing.
   void restore();
-  /// Where a signal's end leaves the cursor: the start of `row` (0-based).
-  void note_row_below(int row);
+  /// Where a signal's end leaves the cursor: the start of `row` (0-based) of a terminal of
+  /// `terminal_rows` rows; past its last row, a line end there scrolls the text up.
+  void note_row_below(int row, int terminal_rows = kScreenRows);
   /// The bytes that move the cursor there.
   std::string_view move_below() const;
+
+  /// What happened to the terminal since the last call: resized (SIGWINCH) or taken back after
+  /// the process was stopped (SIGCONT). Either asks for a full repaint.
+  struct Events {
+    bool resized = false;
+    bool continued = false;
+    bool any() const { return resized || continued; }
+  };
+  Events take_events();
+  /// Readable when take_events has something: a key loop waits on it beside the keyboard.
+  /// -1 when the terminal was not entered.
+  int wake_fd() const;
 
  private:
   std::unique_ptr<Saved> saved_;
@@ -55,29 +74,66 @@ class TerminalRestore {
 /// Linux console would print the sequence's last letter instead.
 bool terminal_has_cursor_shapes(const char* term);
 
-/// Writes all of `bytes` to `fd`, retrying short writes; gives up silently when the terminal
-/// has gone.
-void write_all(int fd, std::string_view bytes);
+/// The size of the terminal at `fd`; 0 x 0 when it does not say.
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+};
+TerminalSize terminal_size(int fd);
+
+/// The smallest terminal the 80 x 25 console is drawn on: 80 x 24, whose view moves by a row
+/// while the model's last row is in use.
+inline constexpr int kMinimumColumns = 80;
+inline constexpr int kMinimumRows = 24;
+
+/// Whether the console can be drawn on a terminal of type `term` (null when TERM is unset) and
+/// `size` (0 x 0: unknown, taken as large enough): not without TERM, not on "dumb", not below
+/// 80 x 24.
+bool can_draw_on(const char* term, TerminalSize size);
+
+/// Why the console cannot be drawn there, for the program's message: "at least 80 x 24 ...".
+std::string terminal_refusal(const char* term, TerminalSize size);
+
+/// Writes all of `bytes` to `fd`, retrying short writes. Returns 0, or the errno of the write
+/// that failed (the terminal has gone, the disk is full); callers drawing on a terminal ignore it.
+int write_all(int fd, std::string_view bytes);
 
 /// Shows the screen model on the terminal at `fd`: a full repaint the first time, then only
 /// what changed, in one write per update.
+/// On a terminal of 24 rows it shows the view of the model (view_top, screen_view), repainted
+/// whole when the view moves. After a resize or a stop it repaints the whole screen; when
+/// `program` is given (a program that needs the whole screen) and the terminal has become
+/// smaller than 80 x 24, it shows the size message in place of the screen until it is large
+/// enough again.
 class TerminalPresenter : public ConsolePresenter {
  public:
-  TerminalPresenter(int fd, RenderOptions options, TerminalRestore& restore)
-      : fd_(fd), options_(options), restore_(restore) {}
+  TerminalPresenter(int fd, RenderOptions options, TerminalRestore& restore,
+                    std::string program = {})
+      : fd_(fd), options_(options), restore_(restore), program_(std::move(program)) {}
   /// Nothing: the terminal keeps what scrolls off.
   void row_departed(std::string_view) override {}
   void present(const Screen& screen, const ConsoleUpdate& update) override;
   /// The last update, then the cursor to the start of the row below the last row written (where
   /// the shell's prompt will come) and the terminal's settings restored. Later calls do nothing.
   void finish(const Screen& screen, const ConsoleUpdate& update) override;
+  /// Takes the terminal's events (TerminalRestore::take_events); after any, the whole screen
+  /// again (or the size message). Called by the key loop when wake_fd is readable.
+  void refresh();
 
  private:
+  void repaint();
+  void show(const Screen& screen, const ConsoleUpdate& update);
+
   int fd_;
   RenderOptions options_;
   TerminalRestore& restore_;
-  Screen shown_;
+  std::string program_;
+  Screen model_;  // the model as of the last update
+  int used_rows_ = 0;
+  Screen shown_;  // what the terminal shows: the view of the model
+  int top_ = 0;
   bool drawn_ = false;
+  bool too_small_ = false;
   bool finished_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "shared/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "shared/file_system.h"
 #include "shared/interrupted_calls.h"
@@ -17,30 +20,38 @@
 namespace tally {
 
 // Everything the restoring needs, prepared beforehand, so that the signal handlers only call
-// write, tcsetattr, sigaction and raise.
+// write, tcsetattr, sigaction, sigprocmask and raise.
 struct TerminalRestore::Saved {
   volatile std::sig_atomic_t active = 0;  // settings changed and not yet restored
   bool input_changed = false;
-  termios input{};
+  termios input{};  // the terminal's own input settings
+  termios raw{};    // the program's
   bool output_changed = false;
   char restore[48] = {};
   std::size_t restore_length = 0;
-  // Where the cursor goes before the restore when a signal ends the program: the start of the
-  // row below the text, as of the last update. Two slots, so that an update never changes the
-  // one a handler may be reading.
-  char below[2][16] = {{"\r\n"}, {"\r\n"}};
+  // Where the cursor goes before the restore when a signal ends or stops the program: the start
+  // of the row below the text, as of the last update. Two slots, so that an update never changes
+  // the one a handler may be reading.
+  char below[2][24] = {{"\r\n"}, {"\r\n"}};
   std::size_t below_length[2] = {2, 2};
   volatile std::sig_atomic_t below_slot = 0;
+  // Events for the key loop and the presenter, and the pipe that wakes the key loop.
+  volatile std::sig_atomic_t resized = 0;
+  volatile std::sig_atomic_t continued = 0;
+  int wake[2] = {-1, -1};
 };
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Signals that end the process: its own action follows once the terminal is given back.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
 
 // The settings the handlers and the exit restore: those of the TerminalRestore of this run.
 TerminalRestore::Saved* volatile g_registered = nullptr;
 
-void raw_write(int fd, const char* data, std::size_t size) {
+// Returns 0, or the errno of the write that failed.
+int raw_write(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = retry_interrupted([&] { return write(fd, data, size); });
     if (n < 0) {
@@ -48,42 +59,142 @@ void raw_write(int fd, const char* data, std::size_t size) {
         pollfd p{fd, POLLOUT, 0};
         if (poll(&p, 1, 1000) > 0) continue;
       }
-      return;
+      return errno;
     }
+    if (n == 0) return ENOSPC;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+  return 0;
 }
 
-// Async-signal-safe: runs from the handlers as well as from restore and exit.
+// The terminal as it was before the program, the cursor below the text when `go_below`.
+// Async-signal-safe, as is everything down to on_continue.
+void give_back(const TerminalRestore::Saved& saved, bool go_below) {
+  if (saved.output_changed) {
+    if (go_below) {
+      const int slot = saved.below_slot;
+      raw_write(STDOUT_FILENO, saved.below[slot], saved.below_length[slot]);
+    }
+    raw_write(STDOUT_FILENO, saved.restore, saved.restore_length);
+  }
+  if (saved.input_changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved.input);
+}
+
+// The program's settings again, after a stop.
+void take_again(const TerminalRestore::Saved& saved) {
+  if (saved.input_changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved.raw);
+  if (saved.output_changed) raw_write(STDOUT_FILENO, "\x1b[?7l", 5);
+}
+
 void restore_saved(TerminalRestore::Saved* saved, bool go_below) {
   if (saved == nullptr || saved->active == 0) return;
   saved->active = 0;
-  if (saved->output_changed) {
-    if (go_below) {
-      const int slot = saved->below_slot;
-      raw_write(STDOUT_FILENO, saved->below[slot], saved->below_length[slot]);
-    }
-    raw_write(STDOUT_FILENO, saved->restore, saved->restore_length);
-  }
-  if (saved->input_changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved->input);
+  give_back(*saved, go_below);
 }
 
-void on_signal(int signal_number) {
+void wake_key_loop(const TerminalRestore::Saved& saved) {
+  if (saved.wake[1] >= 0) {
+    const char byte = 1;
+    (void)!write(saved.wake[1], &byte, 1);  // a full pipe already wakes it
+  }
+}
+
+void set_action(int signal_number, void (*handler)(int), const sigset_t& mask) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = mask;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// The signal's own action: it ends (or stops) the process as it would have without the program's
+// handler, so the parent sees how it ended and a crash still dumps its core.
+void take_default_action(int signal_number) {
+  sigset_t none;
+  sigemptyset(&none);
+  set_action(signal_number, SIG_DFL, none);
+  raise(signal_number);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // delivered here, inside the handler
+}
+
+// Every end by a signal comes here: the terminal is given back and the named temporary files of
+// output files still open are removed, then the signal ends the process.
+void on_ending_signal(int signal_number) {
   const int saved_errno = errno;
   restore_saved(g_registered, true);
   remove_pending_temporary_files();
-  // The signal's own action then ends the process, so the parent sees how it ended.
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
-  raise(signal_number);
+  take_default_action(signal_number);
+  errno = saved_errno;
+}
+
+// The terminal taken again and a repaint asked for, once the process goes on.
+void take_terminal_again() {
+  TerminalRestore::Saved* saved = g_registered;
+  if (saved != nullptr && saved->active != 0) {
+    take_again(*saved);
+    saved->continued = 1;
+    wake_key_loop(*saved);
+  }
+}
+
+void on_stop(int signal_number) {
+  const int saved_errno = errno;
+  TerminalRestore::Saved* saved = g_registered;
+  if (saved != nullptr && saved->active != 0) give_back(*saved, true);
+  take_default_action(signal_number);  // stopped here until SIGCONT
+  sigset_t none;
+  sigemptyset(&none);
+  set_action(signal_number, on_stop, none);
+  // Also where the stop did not happen (a process group without a shell to continue it is not
+  // stopped) and no SIGCONT follows.
+  take_terminal_again();
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  take_terminal_again();
+  errno = saved_errno;
+}
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  TerminalRestore::Saved* saved = g_registered;
+  if (saved != nullptr) {
+    saved->resized = 1;
+    wake_key_loop(*saved);
+  }
   errno = saved_errno;
 }
 
 void restore_at_exit() {
   restore_saved(g_registered, true);
+}
+
+// The handlers of the ending signals, and with `terminal` those of this process's terminal (stop,
+// continue, resize). A signal the process was started ignoring stays ignored (nohup, a shell
+// without job control).
+void install_signal_handlers(bool terminal) {
+  auto ignored = [](int signal_number) {
+    struct sigaction old {};
+    sigaction(signal_number, nullptr, &old);
+    return old.sa_handler == SIG_IGN;
+  };
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int other : kEndingSignals) sigaddset(&ending, other);
+  for (int signal_number : kEndingSignals) {
+    if (!ignored(signal_number)) set_action(signal_number, on_ending_signal, ending);
+  }
+  if (!terminal) return;
+  sigset_t none;
+  sigemptyset(&none);
+  if (!ignored(SIGTSTP)) set_action(SIGTSTP, on_stop, none);
+  set_action(SIGCONT, on_continue, none);
+  set_action(SIGWINCH, on_resize, none);
 }
 
 void append(TerminalRestore::Saved& saved, const char* text) {
@@ -92,10 +203,11 @@ void append(TerminalRestore::Saved& saved, const char* text) {
   saved.restore_length += n;
 }
 
-// The start of the row below the last row written, 0-based, at most the screen's last row.
+// The start of the row below the last row written, 0-based; kScreenRows when the text reaches
+// the last row.
 int row_below(const Screen& screen, int used_rows) {
   const int cursor_row = screen.column > 0 ? screen.row + 1 : screen.row;
-  return std::min(std::max(cursor_row, used_rows), kScreenRows - 1);
+  return std::min(std::max(cursor_row, used_rows), kScreenRows);
 }
 
 }  // namespace
@@ -105,6 +217,9 @@ TerminalRestore::TerminalRestore() : saved_(std::make_unique<Saved>()) {}
 TerminalRestore::~TerminalRestore() {
   restore();
   if (g_registered == saved_.get()) g_registered = nullptr;
+  for (int fd : saved_->wake) {
+    if (fd >= 0) close(fd);
+  }
 }
 
 void TerminalRestore::enter(const TerminalModes& modes) {
@@ -119,6 +234,7 @@ void TerminalRestore::enter(const TerminalModes& modes) {
     if (modes.break_key_is_input) raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    saved.raw = raw;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) saved.input_changed = true;
   }
   if (modes.output) {
@@ -127,25 +243,25 @@ void TerminalRestore::enter(const TerminalModes& modes) {
     if (modes.cursor_shapes) append(saved, "\x1b[0 q");
     append(saved, "\x1b[?25h");
   }
-  // The handlers are set even with nothing to restore: they also remove the named temporary
-  // files of output files still open.
-  if (saved.input_changed || saved.output_changed) {
+  // The handlers of the ending signals are set even with nothing to restore: they also remove
+  // the named temporary files of output files still open.
+  const bool changed = saved.input_changed || saved.output_changed;
+  if (changed) {
+    if (pipe(saved.wake) == 0) {
+      for (int fd : saved.wake) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+      }
+    } else {
+      saved.wake[0] = saved.wake[1] = -1;
+    }
     saved.active = 1;
     g_registered = &saved;
     static bool exit_hook = false;
     if (!exit_hook) std::atexit(restore_at_exit);
     exit_hook = true;
   }
-  for (int signal_number : kSignals) {
-    struct sigaction old {};
-    sigaction(signal_number, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    for (int other : kSignals) sigaddset(&action.sa_mask, other);
-    sigaction(signal_number, &action, nullptr);
-  }
+  install_signal_handlers(changed);
   if (modes.output) write_all(STDOUT_FILENO, "\x1b[?7l");
 }
 
@@ -153,10 +269,13 @@ void TerminalRestore::restore() {
   restore_saved(saved_.get(), false);
 }
 
-void TerminalRestore::note_row_below(int row) {
+void TerminalRestore::note_row_below(int row, int terminal_rows) {
   Saved& saved = *saved_;
   const int next = saved.below_slot == 0 ? 1 : 0;
-  const int n = std::snprintf(saved.below[next], sizeof saved.below[next], "\x1b[%dH", row + 1);
+  const int n = row < terminal_rows ? std::snprintf(saved.below[next], sizeof saved.below[next],
+                                                    "\x1b[%dH", row + 1)
+                                    : std::snprintf(saved.below[next], sizeof saved.below[next],
+                                                    "\x1b[%dH\r\n", terminal_rows);
   saved.below_length[next] = static_cast<std::size_t>(n);
   saved.below_slot = next;
 }
@@ -166,26 +285,106 @@ std::string_view TerminalRestore::move_below() const {
   return {saved_->below[slot], saved_->below_length[slot]};
 }
 
+TerminalRestore::Events TerminalRestore::take_events() {
+  Saved& saved = *saved_;
+  if (saved.wake[0] >= 0) {
+    char bytes[64];
+    while (read(saved.wake[0], bytes, sizeof bytes) > 0) {
+    }
+  }
+  Events events;
+  events.resized = saved.resized != 0;
+  events.continued = saved.continued != 0;
+  saved.resized = 0;
+  saved.continued = 0;
+  return events;
+}
+
+int TerminalRestore::wake_fd() const {
+  return saved_->wake[0];
+}
+
+TerminalSize terminal_size(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row};
+}
+
+bool can_draw_on(const char* term, TerminalSize size) {
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
+  if (size.columns == 0 && size.rows == 0) return true;
+  return size.columns >= kMinimumColumns && size.rows >= kMinimumRows;
+}
+
+std::string terminal_refusal(const char* term, TerminalSize size) {
+  std::string text = "needs a terminal of at least " + std::to_string(kMinimumColumns) + " x " +
+                     std::to_string(kMinimumRows) + "; ";
+  if (term == nullptr || *term == '\0') return text + "TERM is not set";
+  if (std::strcmp(term, "dumb") == 0) return text + "TERM is dumb";
+  return text + "this one is " + std::to_string(size.columns) + " x " + std::to_string(size.rows);
+}
+
 bool terminal_has_cursor_shapes(const char* term) {
   return term == nullptr || std::strncmp(term, "linux", 5) != 0;
 }
 
-void write_all(int fd, std::string_view bytes) {
-  raw_write(fd, bytes.data(), bytes.size());
+int write_all(int fd, std::string_view bytes) {
+  return raw_write(fd, bytes.data(), bytes.size());
 }
 
 void TerminalPresenter::present(const Screen& screen, const ConsoleUpdate& update) {
   if (finished_) return;
-  const std::string bytes = drawn_ ? render_screen(shown_, screen, options_, update.bells)
-                                   : render_full_screen(screen, options_, update.bells);
-  shown_.cells = screen.cells;
-  shown_.row = screen.row;
-  shown_.column = screen.column;
-  shown_.attribute = screen.attribute;
-  shown_.cursor_shape = screen.cursor_shape;
+  model_ = screen;
+  used_rows_ = update.used_rows;
+  if (restore_.take_events().any()) {
+    repaint();
+    if (update.bells > 0) write_all(fd_, std::string(static_cast<std::size_t>(update.bells), '\a'));
+    return;
+  }
+  show(screen, update);
+}
+
+void TerminalPresenter::show(const Screen& screen, const ConsoleUpdate& update) {
+  if (too_small_) return;  // the size message stays until the terminal is large enough
+  // The width is asked for every update, as the window may have been resized since the last.
+  options_.terminal_columns = terminal_size(fd_).columns;
+  const int top = view_top(screen, options_.rows);
+  const Screen view = screen_view(screen, top);
+  const bool whole = !drawn_ || top != top_;
+  const std::string bytes = whole ? render_full_screen(view, options_, update.bells)
+                                  : render_screen(shown_, view, options_, update.bells);
+  shown_ = view;
+  top_ = top;
   drawn_ = true;
   write_all(fd_, bytes);
-  restore_.note_row_below(row_below(screen, update.used_rows));
+  restore_.note_row_below(row_below(screen, update.used_rows) - top, options_.rows);
+}
+
+void TerminalPresenter::repaint() {
+  const TerminalSize size = terminal_size(fd_);
+  // A terminal of 24 rows shows the view; a smaller one (where a program that does not need the
+  // whole screen goes on) gets every row, and what does not fit scrolls away.
+  options_.rows = size.rows == kMinimumRows ? kMinimumRows : kScreenRows;
+  if (!program_.empty() && !can_draw_on("xterm", size)) {
+    // In place of the screen until the terminal is large enough again.
+    too_small_ = true;
+    // On two rows, for the terminal does not wrap: "<program> needs ... 24;", "this one is ...".
+    const std::string refusal = terminal_refusal("xterm", size);
+    const std::size_t split = refusal.find("; ");
+    write_all(fd_, "\x1b[0m\x1b[H\x1b[2J" + program_ + " " + refusal.substr(0, split + 1) +
+                       "\x1b[2H" + refusal.substr(split + 2) + ".");
+    restore_.note_row_below(2, size.rows > 0 ? size.rows : 2);
+    return;
+  }
+  too_small_ = false;
+  drawn_ = false;
+  show(model_, ConsoleUpdate{0, used_rows_});
+}
+
+void TerminalPresenter::refresh() {
+  const bool any = restore_.take_events().any();  // always taken: that empties the wake pipe
+  if (finished_ || !any) return;
+  repaint();
 }
 
 void TerminalPresenter::finish(const Screen& screen, const ConsoleUpdate& update) {

@@ -12,6 +12,9 @@
 ///   CSI r ; c H, CSI r H      cursor to row r, column c (1-based; the column is left out for 1)
 ///   CSI n C, CSI C            cursor n columns (1) right
 ///   BS, CSI n D               cursor 1 column, n columns left
+///   CR, CSI n A, CSI n B      cursor to column 1, n rows up, n rows down
+///   CSI @, CSI P              insert a blank cell at the cursor, delete the cell at the cursor
+///                             (the rest of the row moves right, left by one)
 ///   CSI Pm m                  colours: 0 reset; 30-37 and 90-97 foreground; 40-47 background;
 ///                             5 blink on, 25 blink off
 ///   CSI 1 ; 24 r, CSI r       scroll region rows 1 to 24 (and back to the whole screen), with
@@ -37,7 +40,21 @@ namespace tally {
 struct RenderOptions {
   /// The terminal understands the cursor shape sequence (the Linux console does not).
   bool cursor_shapes = true;
+  /// The terminal's width in columns, 0 when not known. Rows are shifted by inserting and
+  /// deleting characters only on a terminal of exactly the model's 80 columns.
+  int terminal_columns = 0;
+  /// The rows of the terminal that are drawn: 25, or 24 on a terminal of 24 rows, which shows
+  /// a view of the model (screen_view) and never gets its 25th row.
+  int rows = kScreenRows;
 };
+
+/// The first model row a terminal of `terminal_rows` rows shows: 0 where all 25 fit; on a
+/// terminal of 24 rows 0, or 1 while the cursor or any text is on the model's last row.
+int view_top(const Screen& model, int terminal_rows);
+
+/// The model as a terminal showing it from row `top` sees it: row `top` on top, the rows that
+/// do not fit blank, the cursor moved up with them.
+Screen screen_view(const Screen& model, int top);
 
 /// The bytes that bring a terminal showing `shown` (cells, cursor, cursor shape, and its pen at
 /// `shown.attribute`) up to `now`, including `bells` bells. Empty when nothing differs.

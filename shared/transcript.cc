@@ -1,5 +1,8 @@
 #include "shared/transcript.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "shared/cp437.h"
 
 namespace tally {
@@ -18,13 +21,24 @@ std::string transcript_line(std::string_view row_bytes) {
 }
 
 void TranscriptPresenter::row_departed(std::string_view row_bytes) {
-  if (!finished_) departed_ += transcript_line(row_bytes);
+  if (finished_) return;
+  // Rows leave from the top, so a row already written is the first of those written.
+  if (written_rows_ > 0) {
+    --written_rows_;
+    return;
+  }
+  departed_ += transcript_line(row_bytes);
 }
 
-void TranscriptPresenter::present(const Screen&, const ConsoleUpdate&) {
-  if (finished_ || departed_.empty()) return;
-  write_(departed_);
+void TranscriptPresenter::present(const Screen& screen, const ConsoleUpdate& update) {
+  if (finished_) return;
+  std::string lines = std::move(departed_);
   departed_.clear();
+  const int complete = std::min(screen.row, update.used_rows);
+  for (; written_rows_ < complete; ++written_rows_) {
+    lines += transcript_line(row_text(screen, written_rows_));
+  }
+  if (!lines.empty()) write_(lines);
 }
 
 void TranscriptPresenter::finish(const Screen& screen, const ConsoleUpdate& update) {
@@ -32,7 +46,9 @@ void TranscriptPresenter::finish(const Screen& screen, const ConsoleUpdate& upda
   present(screen, update);
   finished_ = true;
   std::string lines;
-  for (int row = 0; row < update.used_rows; ++row) lines += transcript_line(row_text(screen, row));
+  for (int row = written_rows_; row < update.used_rows; ++row) {
+    lines += transcript_line(row_text(screen, row));
+  }
   if (!lines.empty()) write_(lines);
 }
 

@@ -10,9 +10,11 @@
 
 namespace tally {
 
-/// Each row is written once, when it leaves the screen (scrolled off the top or cleared away) or
-/// at the end, as the glyphs of its bytes in UTF-8 with its trailing blanks dropped and "\n"
-/// after it. Colours, cursor moves and bells are dropped.
+/// Each row is written once, as soon as it is complete (the cursor has gone below it), when it
+/// leaves the screen (scrolled off the top or cleared away) or at the end, whichever comes first,
+/// as the glyphs of its bytes in UTF-8 with its trailing blanks dropped and "\n" after it; so a
+/// run that is killed leaves its transcript up to its last complete line. Colours, cursor moves
+/// and bells are dropped.
 class TranscriptPresenter : public ConsolePresenter {
  public:
   /// `write` receives the transcript's bytes; it is not called with an empty string.
@@ -20,7 +22,8 @@ class TranscriptPresenter : public ConsolePresenter {
       : write_(std::move(write)) {}
   /// Keeps the row's line until the next present.
   void row_departed(std::string_view row_bytes) override;
-  /// Writes the rows that have left the screen since the last call.
+  /// Writes the rows that have left the screen since the last call, then the rows above the
+  /// cursor not yet written.
   void present(const Screen& screen, const ConsoleUpdate& update) override;
   /// Writes the rows still to be written and the rows in use on the screen; later calls of
   /// present and finish write nothing.
@@ -29,6 +32,7 @@ class TranscriptPresenter : public ConsolePresenter {
  private:
   std::function<void(std::string_view)> write_;
   std::string departed_;  // the lines of the rows that have left the screen, not yet written
+  int written_rows_ = 0;  // rows from the top of the screen already written
   bool finished_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "shared/number_format.h"
+#include "shared/runtime_errors.h"
 #include "shared/text_functions.h"
 #include "shared/working_arithmetic.h"
 
@@ -17,6 +18,21 @@ float rounded_average(float sum, float count) {
 
 float fractional_average(float sum, float count) {
   return store(checked_divide(sum, count));
+}
+
+// Every average: each sum divided by the number of users counted.
+void divide_sums(const Totals& totals, float n, Averages& a) {
+  a.avg_timebank_minutes = rounded_average(totals.timebank_minutes_sum, n);
+  a.avg_minutes_online = rounded_average(totals.minutes_online_sum, n);
+  a.avg_posts = fractional_average(totals.posts_sum, n);
+  a.avg_logons = rounded_average(totals.logons_sum, n);
+  a.avg_email_sent = fractional_average(totals.email_sent_sum, n);
+  a.avg_feedback_sent = fractional_average(totals.feedback_sent_sum, n);
+  a.avg_age = rounded_average(totals.age_sum, n);
+  a.avg_downloads = fractional_average(totals.downloads_sum, n);
+  a.avg_uploads = fractional_average(totals.uploads_sum, n);
+  a.avg_download_kb = rounded_average(totals.download_kb_sum, n);
+  a.avg_upload_kb = rounded_average(totals.upload_kb_sum, n);
 }
 
 }  // namespace
@@ -38,18 +54,13 @@ Averages compute_averages(const Totals& totals, float start_record) {
   // The records from the start up to the one with the empty name are the users counted.
   a.user_count = store(static_cast<Working>(totals.next_record) - start_record);
   const float n = a.user_count;
-  a.avg_timebank_minutes = rounded_average(totals.timebank_minutes_sum, n);
-  a.avg_minutes_online = rounded_average(totals.minutes_online_sum, n);
-  a.avg_posts = fractional_average(totals.posts_sum, n);
-  a.avg_logons = rounded_average(totals.logons_sum, n);
-  a.avg_email_sent = fractional_average(totals.email_sent_sum, n);
-  a.avg_feedback_sent = fractional_average(totals.feedback_sent_sum, n);
-  a.avg_age = rounded_average(totals.age_sum, n);
+  try {
+    divide_sums(totals, n, a);
+  } catch (RuntimeError& failure) {
+    if (n == 0) failure.set_reason("no user was counted");
+    throw;
+  }
   a.majority_sex = majority_sex(totals.male_count, totals.female_count);
-  a.avg_downloads = fractional_average(totals.downloads_sum, n);
-  a.avg_uploads = fractional_average(totals.uploads_sum, n);
-  a.avg_download_kb = rounded_average(totals.download_kb_sum, n);
-  a.avg_upload_kb = rounded_average(totals.upload_kb_sum, n);
   a.uploads_text = three_character_text(a.avg_uploads);
   a.downloads_text = three_character_text(a.avg_downloads);
   a.email_text = three_character_text(a.avg_email_sent);

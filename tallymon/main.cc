@@ -2,8 +2,10 @@
 #include <ctime>
 #include <string>
 
+#include "shared/command_line.h"
 #include "shared/program_main.h"
 #include "tallymon/run.h"
+#include "tallymon/usage.h"
 
 namespace {
 
@@ -18,9 +20,11 @@ std::string current_date_text() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status = tally::answer_command_line(tally::kTallymonUsage, argc, argv))
+    return *status;
   const std::string today = current_date_text();
-  return tally::run_main("TALLYMON", false, [&](tally::Program& program) {
+  return tally::run_main("TALLYMON", {}, [&](tally::Program& program) {
     tally::run_tallymon(program.console, program.files, today);
   });
 }

@@ -82,7 +82,7 @@ std::string read_keyboard_line(Console& console, KeySource& keys, std::string_vi
   LineView view{screen.row, screen.column, {}};
   for (;;) {
     const std::optional<Key> key = keys.next_key();
-    if (!key) raise_runtime_error(error::input_past_end);
+    if (!key) raise_runtime_error_for(error::input_past_end, "the keyboard input ended");
     const EditResult result = feed(editor, *key);
     show_line(console, view, editor);
     if (result.bell) {

@@ -100,6 +100,7 @@ Action action_of(const Key& key) {
     case Kind::ctrl_page_down:
     case Kind::shift_tab:
     case Kind::modified_function:
+    case Kind::unmappable_char:
       return Action::bell;
     case Kind::alt_char:
       return is_letter_or_digit(key.value) ? Action::bell : Action::ignore;

@@ -109,8 +109,10 @@ TEST(ConsoleKeys, ExactKeys) {
       {"F13 is no key the dialog knows", down(vk::f1 + 12, 0), {Kind::other, 0}},
       {"the Apps key", down(vk::apps, 0), {Kind::other, 0}},
       {"Pause", down(vk::pause, 0), {Kind::other, 0}},
-      {"a character code page 437 lacks", down('Z', u'\u0100'), {Kind::other, 0}},
-      {"half of a character beyond the plane", down('Z', 0xD83D), {Kind::other, 0}},
+      {"a character code page 437 lacks", down('Z', u'\u0100'), {Kind::unmappable_char, 0x100}},
+      {"first half of a character beyond the plane",
+       down('Z', 0xD83D),
+       {Kind::unmappable_char, 0xFFFD}},
       {"box-drawing character", down('Z', u'\u2500'), byte_key(0xC4)},
   };
   for (const Row& row : rows) {
@@ -130,6 +132,7 @@ TEST(ConsoleKeys, EventsThatAreNoKeys) {
       down(vk::capital, 0, st::caps_lock),  // Caps Lock
       down(vk::num_lock, 0, st::num_lock),  // Num Lock
       down(vk::left_windows, 0),            // the Windows key
+      down('Z', 0xDE00),                    // the second half of a character beyond the plane
   };
   for (const ConsoleKeyEvent& event : events) {
     EXPECT_EQ(translate_console_key(event), std::nullopt) << event.virtual_key;

@@ -210,6 +210,81 @@ TEST_F(FileChannels, RecordsPastTheEndReadAsZeroBytes) {
   }
 }
 
+// A run of records read in one request holds exactly what reading them one by one gives, up
+// to and past the end of the file, and leaves the channel at the end exactly when the last of those
+// reads would.
+TEST_F(FileChannels, RunOfRecordsReadsAsOneByOne) {
+  const std::string three = pattern_bytes(3 * kUserRecord, 5);
+  struct Row {
+    const char* what;
+    std::string content;
+    std::int32_t first;
+    int count;
+  };
+  const std::vector<Row> rows = {
+      {"within the file", three, 1, 2},
+      {"up to the end exactly", three, 2, 2},
+      {"across the end", three, 2, 5},
+      {"across a partial last record", three + three.substr(0, 700), 3, 4},
+      {"wholly past the end", three, 9, 3},
+      {"empty file", "", 1, 3},
+      {"a run of one", three, 3, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(dir.file("USERS.DAT"), row.content);
+    open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+    std::string one_by_one;
+    for (int i = 0; i < row.count; ++i) one_by_one += read_one_record(2, row.first + i);
+    const bool at_end = find_channel(files, 2)->at_end;
+    close_file_channels(files, {2});
+
+    open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+    std::string run(row.count * kUserRecord, '\xEE');
+    EXPECT_EQ(
+        read_records(files, 2, row.first, row.count, reinterpret_cast<std::uint8_t*>(run.data())),
+        row.count);
+    EXPECT_EQ(run, one_by_one);
+    EXPECT_EQ(find_channel(files, 2)->at_end, at_end);
+    close_file_channels(files, {2});
+    EXPECT_EQ(read_file(dir.file("USERS.DAT")), row.content);
+  }
+}
+
+// The checks of a single record read hold for a run; a run that would reach records whose
+// position does not fit 32 bits stops before the first of them, whose own read raises the error.
+TEST_F(FileChannels, RunOfRecordsChecks) {
+  write_file(dir.file("USERS.DAT"), pattern_bytes(kUserRecord));
+  write_file(dir.file("in.txt"), "text");
+  open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
+  open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
+  std::vector<std::uint8_t> area(10 * kUserRecord);
+  struct Row {
+    const char* what;
+    int number;
+    std::int32_t first;
+    int error;
+    int records;
+  };
+  const std::vector<Row> rows = {
+      {"record 0, before the number is looked up", 9, 0, error::bad_record_number, 0},
+      {"number not in use", 9, 1, error::bad_file_name_or_number, 0},
+      {"channel not for records", 1, 1, error::bad_file_mode, 0},
+      // Record 1370443 is the last whose position fits 32 bits.
+      {"first position beyond 32 bits", 2, 1370444, error::bad_record_number, 0},
+      {"run reaching beyond 32 bits", 2, 1370440, 0, 4},
+      {"last record within 32 bits", 2, 1370443, 0, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    int records = 0;
+    EXPECT_EQ(
+        error_of([&] { records = read_records(files, row.number, row.first, 10, area.data()); }),
+        row.error);
+    EXPECT_EQ(records, row.records);
+  }
+}
+
 TEST_F(FileChannels, MissingRecordFileIsNotFoundAndNotCreated) {
   EXPECT_EQ(error_of([&] {
               open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ namespace tally {
 namespace {
 
 using testing::error_of;
+using testing::failure_of;
 
 using testing::FsCall;
 using testing::list_names;
@@ -50,37 +52,40 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
     std::function<void(ScriptedFileSystem&)> script;
     std::size_t bytes;  // written before the close
     int error;
+    int errno_value;  // given with the target's path on standard error
   };
   const std::vector<Row> rows = {
-      {"short write at the close", [](auto& s) { s.short_write(5); }, 100, error::disk_full},
-      {"short write at the 513th byte", [](auto& s) { s.short_write(100); }, 600, error::disk_full},
+      {"short write at the close", [](auto& s) { s.short_write(5); }, 100, error::disk_full,
+       ENOSPC},
+      {"short write at the 513th byte", [](auto& s) { s.short_write(100); }, 600, error::disk_full,
+       ENOSPC},
       {"nothing stored, disk full", [](auto& s) { s.fail(FsCall::write, ENOSPC); }, 100,
-       error::disk_full},
+       error::disk_full, ENOSPC},
       {"quota exceeded", [](auto& s) { s.fail(FsCall::write, errno_value::disk_quota); }, 100,
-       error::disk_full},
+       error::disk_full, errno_value::disk_quota},
       {"device fails to write", [](auto& s) { s.fail(FsCall::write, EIO); }, 700,
-       error::device_fault},
+       error::device_fault, EIO},
       {"write-protected medium", [](auto& s) { s.fail(FsCall::write, EROFS); }, 10,
-       error::permission_denied},
+       error::permission_denied, EROFS},
       {"medium removed", [](auto& s) { s.fail(FsCall::write, errno_value::no_medium); }, 10,
-       error::disk_not_ready},
+       error::disk_not_ready, errno_value::no_medium},
       {"write refused otherwise", [](auto& s) { s.fail(FsCall::write, EBADF); }, 10,
-       error::path_file_access_error},
-      {"sync fails", [](auto& s) { s.fail(FsCall::sync, EIO); }, 10, error::device_fault},
+       error::path_file_access_error, EBADF},
+      {"sync fails", [](auto& s) { s.fail(FsCall::sync, EIO); }, 10, error::device_fault, EIO},
       {"sync finds the disk full", [](auto& s) { s.fail(FsCall::sync, ENOSPC); }, 10,
-       error::disk_full},
+       error::disk_full, ENOSPC},
       {"close reports a lost write", [](auto& s) { s.fail(FsCall::close, EIO); }, 10,
-       error::device_fault},
+       error::device_fault, EIO},
       {"rename refused", [](auto& s) { s.fail(FsCall::rename_in, EACCES); }, 10,
-       error::path_file_access_error},
+       error::path_file_access_error, EACCES},
       {"nothing written, rename fails", [](auto& s) { s.fail(FsCall::rename_in, EIO); }, 0,
-       error::device_fault},
+       error::device_fault, EIO},
       {"owner cannot be given", [](auto& s) { s.fail(FsCall::set_owner, EIO); }, 10,
-       error::device_fault},
+       error::device_fault, EIO},
       {"permission bits cannot be given", [](auto& s) { s.fail(FsCall::set_permissions, EPERM); },
-       10, error::path_file_access_error},
+       10, error::path_file_access_error, EPERM},
       {"no room for the name", [](auto& s) { s.fail(FsCall::link_temporary, ENOSPC); }, 10,
-       error::disk_full},
+       error::disk_full, ENOSPC},
 
   };
   const bool unnamed = testing::makes_unnamed_temporaries();
@@ -91,9 +96,13 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
     write_file(dir.file("bull.ans"), "old bulletin");
     open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
     row.script(fs);
-    int error = error_of([&] { write_bytes(1, row.bytes); });
-    if (error == 0) error = error_of([&] { close_all_channels(files); });
-    EXPECT_EQ(error, row.error);
+    std::optional<RuntimeError> failure = failure_of([&] { write_bytes(1, row.bytes); });
+    if (!failure) failure = failure_of([&] { close_all_channels(files); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->number(), row.error);
+    // Whichever step failed, on the temporary file or the directory, the target is named.
+    EXPECT_EQ(failure->cause().path, dir.file("bull.ans"));
+    EXPECT_EQ(failure->cause().errno_value, row.errno_value);
     EXPECT_FALSE(any_channel_open(files));
     EXPECT_EQ(read_file(dir.file("bull.ans")), "old bulletin");
     EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
@@ -132,6 +141,9 @@ TEST_F(FileFaults, OneReadRequestPerBufferAndPerRecord) {
   read_record(files, 2, 2, area.data(), area.size());
   read_record(files, 2, 9, area.data(), area.size());
   EXPECT_EQ(fs.count(FsCall::read_at), 2);
+  std::vector<std::uint8_t> run(40 * kUserRecord);
+  read_records(files, 2, 1, 40, run.data());  // one request for the whole run, end or not
+  EXPECT_EQ(fs.count(FsCall::read_at), 3);
   EXPECT_EQ(fs.count(FsCall::read), 4);
 }
 
@@ -252,11 +264,13 @@ TEST_F(FileFaults, NoFreeTemporaryNameIsRefused) {
   write_file(dir.file("bull.ans"), "old");
   fs.fail(FsCall::create_temporary, EOPNOTSUPP);
   fs.fail(FsCall::create_temporary, EEXIST, 2, 100);
-  EXPECT_EQ(error_of([&] {
-              open_file_channel(files, "bull.ans", 1, kNoRecordLength,
-                                ChannelMode::sequential_output);
-            }),
-            error::path_file_access_error);
+  const std::optional<RuntimeError> failure = failure_of([&] {
+    open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->number(), error::path_file_access_error);
+  EXPECT_EQ(failure->cause().path, dir.file("bull.ans"));  // the target, not a temporary name
+  EXPECT_EQ(failure->cause().errno_value, EEXIST);
   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
 
@@ -273,7 +287,11 @@ TEST_F(FileFaults, DirectorySyncAfterTheRename) {
   open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
   write_bytes(1, 2);
   fs.fail(FsCall::sync_directory, EIO);
-  EXPECT_EQ(error_of([&] { close_all_channels(files); }), error::device_fault);
+  const std::optional<RuntimeError> failure = failure_of([&] { close_all_channels(files); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->number(), error::device_fault);
+  EXPECT_EQ(failure->cause().path, dir.file("bull.ans"));
+  EXPECT_EQ(failure->cause().errno_value, EIO);
   EXPECT_EQ(read_file(dir.file("bull.ans")), "AB");
   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }

@@ -118,12 +118,77 @@ TEST(KeyDecoder, SequencesOfTheCommonTerminals) {
       {"pound sign", "\xC2\xA3", {byte_key(0x9C)}},
       {"box drawing", "\xE2\x95\x94", {byte_key(0xC9)}},
       {"smiling face", "\xE2\x98\xBA", {byte_key(0x01)}},
-      {"euro sign is not on the page", "\xE2\x82\xAC", {k(Kind::other)}},
-      {"emoji is not on the page", "\xF0\x9F\x98\x80", {k(Kind::other)}},
+      {"euro sign is not on the page", "\xE2\x82\xAC", {k(Kind::unmappable_char, 0x20AC)}},
+      {"emoji is not on the page", "\xF0\x9F\x98\x80", {k(Kind::unmappable_char, 0x1F600)}},
+      {"Y acute is not on the page", "\xC3\x9D", {k(Kind::unmappable_char, 0xDD)}},
       {"stray continuation byte", "\x80z", {k(Kind::other), byte_key('z')}},
       {"character cut short", "\xC3z", {k(Kind::other), byte_key('z')}},
       {"overlong encoding", "\xE0\x80\x81", {k(Kind::other)}},
       {"Alt with a non-ASCII character", "\x1b\xC3\xA9", {byte_key(0x1B), byte_key(0x82)}},
+  };
+  for (const SequenceRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::vector<Key> keys = decode(row.bytes, row.timeout);
+    EXPECT_EQ(keys, row.keys);
+  }
+}
+
+// Strings a terminal sends on its own give no key, whatever they hold; the key after one is
+// decoded as usual.
+TEST(KeyDecoder, TerminalStringsAreSkippedWhole) {
+  const SequenceRow rows[] = {
+      {"window title ended by BEL", "\x1b]0;title\x07z", {byte_key('z')}},
+      {"OSC ended by ESC \\", "\x1b]11;rgb:0000/0000/0000\x1b\\z", {byte_key('z')}},
+      {"OSC ended by 0x9C", "\x1b]0;title\x9Cz", {byte_key('z')}},
+      {"DCS", "\x1bP1$r0m\x1b\\z", {byte_key('z')}},
+      {"APC", "\x1b_Gi=1;OK\x1b\\z", {byte_key('z')}},
+      {"PM", "\x1b^note\x1b\\z", {byte_key('z')}},
+      {"SOS", "\x1bXtext\x07z", {byte_key('z')}},
+      {"8-bit OSC ended by BEL",
+       "\x9D"
+       "0;title\x07z",
+       {byte_key('z')}},
+      {"8-bit OSC ended by 0x9C",
+       "\x9D"
+       "0;title\x9Cz",
+       {byte_key('z')}},
+      {"8-bit DCS",
+       "\x90"
+       "1$r0m\x9Cz",
+       {byte_key('z')}},
+      {"8-bit APC",
+       "\x9F"
+       "G\x9Cz",
+       {byte_key('z')}},
+      {"8-bit PM",
+       "\x9E"
+       "note\x9Cz",
+       {byte_key('z')}},
+      {"8-bit SOS",
+       "\x98"
+       "text\x1b\\z",
+       {byte_key('z')}},
+      {"8-bit string with a non-ASCII byte before its end", "\x9D\xE9\x9Cz", {byte_key('z')}},
+      {"UTF-8 text holding 0x9C in a character",
+       "\x1b]2;\xC3\x9C-\xE2\x95\x9C\x07z",
+       {byte_key('z')}},
+      {"control bytes in the text", "\x1b]0;a\rb\x03\x1a\x7f\x07z", {byte_key('z')}},
+      {"keys on both sides", "x\x1b]0;t\x07y", {byte_key('x'), byte_key('y')}},
+      {"two strings in a row", "\x1b]0;a\x07\x1bP\x1b\\z", {byte_key('z')}},
+      {"empty string", "\x1b]\x07z", {byte_key('z')}},
+      {"broken off by another sequence", "\x1b]0;t\x1b[Az", {k(Kind::up), byte_key('z')}},
+      {"broken off by Alt-x", "\x1b]0;t\x1bx", {k(Kind::alt_char, 'x')}},
+      {"cut short by the wait", "\x1b]0;ti", {}, true},
+      {"cut short by the wait after its Esc", "\x1b]0;ti\x1b", {}, true},
+      {"Alt-] after the wait", "\x1b]", {k(Kind::alt_char, ']')}, true},
+      {"Alt-P after the wait", "\x1bP", {k(Kind::alt_char, 'P')}, true},
+      {"8-bit introducer alone after the wait", "\x9D", {k(Kind::other)}, true},
+      {"a stray 0x9C is no string", "\x9Cz", {k(Kind::other), byte_key('z')}},
+      // Within a UTF-8 character the same bytes are its continuation.
+      {"sharp s", "\xC3\x9F", {byte_key(0xE1)}},
+      {"U umlaut", "\xC3\x9C", {byte_key(0x9A)}},
+      {"box drawing ending in 0x9D", "\xE2\x95\x9D", {byte_key(0xBC)}},
+      {"box drawing ending in 0x90", "\xE2\x95\x90", {byte_key(0xCD)}},
   };
   for (const SequenceRow& row : rows) {
     SCOPED_TRACE(row.what);

@@ -167,6 +167,7 @@ TEST(LineEditor, BellOnlyAndIgnoredKeysChangeNothing) {
       {"Alt with a letter", k(Kind::alt_char, 'x'), true},
       {"Alt with a digit", k(Kind::alt_char, '5'), true},
       {"Shift-F3", k(Kind::modified_function, 3), true},
+      {"a character code page 437 cannot hold", k(Kind::unmappable_char, 0x20AC), true},
       {"F1", k(Kind::function, 1), false},
       {"F12", k(Kind::function, 12), false},
       {"Ctrl-PgUp", k(Kind::ctrl_page_up), false},

@@ -61,6 +61,8 @@ TEST(NumberReading, EveryRule) {
       // which goes to the even one; the 19th digit would have tipped it upwards.
       {"19th digit counts as zero", "9007199254740993.001", 9007199254740992.0},
       {"digits past the 18th before the point", "1000000000000000000009", 1e21},
+      {"fifteen-digit whole number", "-123456789012345", -123456789012345.0},
+      {"sixteen-digit whole number rounds to even", "9007199254740993", 9007199254740992.0},
   };
   for (const ParseRow& row : rows) {
     SCOPED_TRACE(row.what);

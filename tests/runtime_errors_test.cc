@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace tally {
 namespace {
 
@@ -76,6 +78,29 @@ TEST(RaiseRuntimeError, CarriesTheNumberAndNeverReturns) {
     EXPECT_STREQ(e.what(), "Input past end of file");
   }
   EXPECT_FALSE(after);
+}
+
+TEST(ErrorCauseLine, NamesTheFileAndTheCause) {
+  struct Row {
+    const char* what;
+    RuntimeError failure;
+    const char* line;
+  };
+  const ErrorLocation at{1, 2};
+  const Row rows[] = {
+      {"file and errno", RuntimeError(53, at, {"/srv/bbs/data/USERS.DAT", ENOENT, {}}),
+       "tallymon: /srv/bbs/data/USERS.DAT: No such file or directory"},
+      {"file without errno", RuntimeError(62, at, {"/srv/bbs/tallymon.cfg", 0, {}}),
+       "tallymon: /srv/bbs/tallymon.cfg: Input past end of file"},
+      {"reason", RuntimeError(6, at, {{}, 0, "no user was counted"}),
+       "tallymon: Overflow: no user was counted"},
+      {"message alone", RuntimeError(11, at), "tallymon: Division by zero"},
+      {"number without a message", RuntimeError(200, at), "tallymon: Unprintable error"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(error_cause_line("tallymon", row.failure), row.line);
+  }
 }
 
 }  // namespace

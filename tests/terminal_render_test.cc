@@ -70,8 +70,7 @@ TEST_F(RenderDiff, SmallChangesSendOnlyWhatChanged) {
          screen_move_cursor(s, row, column);
        },
        "\x1b[?25l\x1b[11;6Hz\x1b[4;23H\x1b[?25h"},
-      {"the cursor moved, nothing drawn", [](Screen& s) { screen_move_cursor(s, 3, 0); },
-       "\x1b[4H"},
+      {"the cursor moved, nothing drawn", [](Screen& s) { screen_move_cursor(s, 3, 0); }, "\r"},
       {"the cursor one to the left", [](Screen& s) { screen_move_cursor(s, 3, 21); }, "\b"},
       {"the cursor five to the left", [](Screen& s) { screen_move_cursor(s, 3, 17); }, "\x1b[5D"},
       {"a cursor waiting at column 80 shows in the last column",
@@ -98,7 +97,7 @@ TEST_F(RenderDiff, BackspaceAtTheEndRedrawsOneBlank) {
   Screen now = shown;
   screen_move_cursor(now, 3, 23);
   screen_set(now, 3, 23, ' ');
-  EXPECT_EQ(render_screen(shown, now), "\x1b[?25l\b \b\x1b[?25h");
+  EXPECT_EQ(render_screen(shown, now), "\b \b");
 }
 
 TEST_F(RenderDiff, InsertedCharacterRedrawsTheRestAndReturns) {
@@ -108,7 +107,80 @@ TEST_F(RenderDiff, InsertedCharacterRedrawsTheRestAndReturns) {
   put_text(now, "bc");
   screen_move_cursor(now, 3, 24);
   now.cursor_shape = CursorShape::block;
-  EXPECT_EQ(render_screen(shown, now), "\x1b[?25l\bbc\x1b[1 q\b\x1b[?25h");
+  EXPECT_EQ(render_screen(shown, now), "\bbc\x1b[1 q\b");
+}
+
+TEST_F(RenderDiff, ShortestCursorMotion) {
+  const struct {
+    const char* what;
+    int row;
+    int column;
+    std::string bytes;
+  } rows[] = {
+      {"to the start of the row", 3, 0, "\r"},   {"one row down", 4, 22, "\x1b[B"},
+      {"three rows up", 0, 22, "\x1b[3A"},       {"far left on the row", 3, 2, "\x1b[20D"},
+      {"right on the row", 3, 30, "\x1b[8C"},    {"elsewhere: absolute", 12, 40, "\x1b[13;41H"},
+      {"a tie stays absolute", 4, 0, "\x1b[5H"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Screen now = shown;
+    screen_move_cursor(now, row.row, row.column);
+    EXPECT_EQ(render_screen(shown, now), row.bytes);
+  }
+}
+
+// An answer "abcdefghij" after the prompt (columns 23 to 32) with the cursor on its "d": a
+// character inserted or deleted there moves the rest of the row by one cell, which a terminal of
+// exactly 80 columns does itself with CSI @ and CSI P; on any other, the moved cells are drawn.
+TEST_F(RenderDiff, RowShiftedByInsertAndDeleteCharacter) {
+  put_text(shown, "abcdefghij");
+  screen_move_cursor(shown, 3, 25);
+  const struct {
+    const char* what;
+    std::function<void(Screen&)> change;
+    std::string exact_width;
+    std::string other_width;
+  } rows[] = {
+      {"a character inserted",
+       [](Screen& s) {
+         put_text(s, "Xdefghij");
+         screen_move_cursor(s, 3, 26);
+       },
+       "\x1b[@X", "Xdefghij\x1b[7D"},
+      {"the character under the cursor deleted",
+       [](Screen& s) {
+         put_text(s, "efghij ");
+         screen_move_cursor(s, 3, 25);
+       },
+       "\x1b[P", "efghij \x1b[7D"},
+      {"the character before the cursor deleted",
+       [](Screen& s) {
+         screen_move_cursor(s, 3, 24);
+         put_text(s, "defghij ");
+         screen_move_cursor(s, 3, 24);
+       },
+       "\b\x1b[P", "\bdefghij \x1b[8D"},
+      {"a short tail is drawn again",
+       [](Screen& s) {
+         screen_move_cursor(s, 3, 29);
+         put_text(s, "j ");
+         screen_move_cursor(s, 3, 29);
+       },
+       "\x1b[4Cj \b\b", "\x1b[4Cj \b\b"},
+  };
+  RenderOptions exact;
+  exact.terminal_columns = 80;
+  RenderOptions wider;
+  wider.terminal_columns = 81;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Screen now = shown;
+    row.change(now);
+    EXPECT_EQ(render_screen(shown, now, exact), row.exact_width);
+    EXPECT_EQ(render_screen(shown, now, wider), row.other_width);
+    EXPECT_EQ(render_screen(shown, now), row.other_width);
+  }
 }
 
 TEST_F(RenderDiff, UnderlineCursorComesBackAfterInsertMode) {

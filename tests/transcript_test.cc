@@ -28,7 +28,8 @@ TEST_F(Transcript, RowsWithoutTrailingBlanksAtTheEnd) {
   line("TALLYSET - by Varnholt  ");
   console_set_foreground(console, 12);
   console_write(console, "Enter Your BBS Name : ");
-  EXPECT_EQ(written, "");  // nothing has left the screen yet
+  // Each line is written as it completes; the prompt's line is not complete yet.
+  EXPECT_EQ(written, "\nTALLYSET - by Varnholt\n");
   console_finish(console);
   EXPECT_EQ(written, "\nTALLYSET - by Varnholt\nEnter Your BBS Name :\n");
 }
@@ -42,15 +43,19 @@ TEST_F(Transcript, GlyphsInUtf8AndNoControlBytes) {
   EXPECT_EQ(console.pending_bells, 0);
 }
 
-TEST_F(Transcript, RowsScrolledOffComeFirstAndOnlyOnce) {
+TEST_F(Transcript, EachLineAsItCompletesAndOnlyOnce) {
   console_clear(console);
-  for (int i = 1; i <= 30; ++i) line("row " + std::to_string(i));
-  // Rows 1 to 7 have scrolled off the 24 rows that scroll; they are written as they leave.
   std::string expected;
-  for (int i = 1; i <= 7; ++i) expected += "row " + std::to_string(i) + "\n";
+  // Rows 1 to 7 scroll off the 24 rows that scroll after they were written: none twice.
+  for (int i = 1; i <= 30; ++i) {
+    line("row " + std::to_string(i));
+    expected += "row " + std::to_string(i) + "\n";
+    EXPECT_EQ(written, expected);
+  }
+  console_write(console, "partial");
   EXPECT_EQ(written, expected);
   console_finish(console);
-  for (int i = 8; i <= 30; ++i) expected += "row " + std::to_string(i) + "\n";
+  expected += "partial\n";
   EXPECT_EQ(written, expected);
   console_finish(console);
   EXPECT_EQ(written, expected);

@@ -7,6 +7,9 @@
 
 #include "shared/file_channels.h"
 #include "shared/file_system.h"
+#include "shared/number_parse.h"
+#include "shared/text_functions.h"
+#include "shared/working_arithmetic.h"
 #include "support/temp_dir.h"
 #include "tallymon/user_record.h"
 #include "tallymon_fixtures.h"
@@ -66,6 +69,57 @@ TEST(CurrentDate, MonthAndYearWithinTheCentury) {
   EXPECT_EQ(read_current_date("12-31-2000").current_year, 0);
 }
 
+// The month and the year of a birth date are the numbers the general reader finds in its first
+// and its last two characters, whatever those are: every text of up to two bytes, and longer
+// dates whose ends are not two plain digits.
+TEST(BirthDate, SameNumbersAsTheGeneralReader) {
+  auto expect_general = [](const std::string& text) {
+    const BirthMonthYear got = read_birth_date(text);
+    EXPECT_EQ(got.month, store(parse_number(left_text(text, 2)))) << "month of \"" << text << '"';
+    EXPECT_EQ(got.year, store(parse_number(right_text(text, 2)))) << "year of \"" << text << '"';
+  };
+  expect_general("");
+  for (int a = 0; a < 256; ++a) {
+    expect_general(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) expect_general({static_cast<char>(a), static_cast<char>(b)});
+  }
+  const char* const dates[] = {"03/14/85",
+                               "7/4/85",
+                               "12-25-70",
+                               " 7/ 4/85",
+                               "07/04/ 5",
+                               "1 /01/8 ",
+                               "+7/04/-5",
+                               "-1/01/+9",
+                               ".5/01/.5",
+                               "1./01/9.",
+                               "1E/01/1D",
+                               "1e/01/e1",
+                               "D1/01/1d",
+                               "\t7/04/8\t",
+                               "7\n/04/\r5",
+                               "07/04/8",
+                               "7/4/5",
+                               "ab/cd/ef",
+                               "07/04/\xFF"
+                               "9",
+                               "\x00"
+                               "7/04/85",
+                               "07/04/8\x00",
+                               "12",
+                               "1",
+                               "99/99/99",
+                               "00/00/00",
+                               "0/0/0",
+                               "1/1/1"};
+  for (const char* date : dates) expect_general(date);
+  expect_general(std::string("0\0/04/85", 8));
+  expect_general(
+      std::string("07/04/\0"
+                  "5",
+                  8));
+}
+
 TEST(UserAge, CenturyWindow) {
   struct Row {
     const char* what;
@@ -119,6 +173,11 @@ User user(const std::string& name, std::int16_t logons, char sex = 'M') {
 }
 
 TEST_F(UserFileScan, WhereTheScanEnds) {
+  // Files longer than the block the scan reads at a time, each user with one logon: the empty
+  // name stands in the middle of the third block.
+  const int blocks_and_a_half = 2 * kScanBlockRecords + kScanBlockRecords / 2;
+  std::vector<User> more_users(blocks_and_a_half + 10, user("Caller", 1));
+  more_users[static_cast<std::size_t>(blocks_and_a_half)] = user("", 99);
   struct Row {
     const char* what;
     std::string bytes;
@@ -134,6 +193,11 @@ TEST_F(UserFileScan, WhereTheScanEnds) {
       {"empty name in the middle",
        testing::user_file({user("A", 1), user("B", 2), user("", 99), user("C", 4)}), 2, 4, 3},
       {"empty name first", testing::user_file({user("", 99), user("Ben", 1)}), 2, 2, 0},
+      {"empty name in a later block", testing::user_file(more_users), 3, 2 + blocks_and_a_half,
+       blocks_and_a_half - 1},
+      {"end of the file in a later block",
+       testing::user_file(std::vector<User>(more_users.begin(), more_users.begin() + 100)), 2, 102,
+       100},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -63,23 +63,24 @@ int main(int argc, char** argv) {
     wait_go = wait_go || flag == "--wait-go";
     record_keys = record_keys || flag == "--record-keys";
   }
-  return tally::run_main("RAISEERR", break_key, [&](tally::Program& program) {
-    static std::optional<RecordingKeySource> recorder;
-    if (record_keys && program.keys != nullptr) {
-      recorder.emplace(*program.keys);
-      program.keys = &*recorder;
-    }
-    tally::clear_screen(program.console);
-    tally::set_console_color(program.console, 14);
-    tally::console_statement(program.console).text("Working...", tally::Ending::line_end);
-    while (wait_go && !std::filesystem::exists("go")) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (action == "end") tally::end_program();
-    if (action == "break") {
-      tally::console_statement(program.console).text("Your answer : My B");
-      tally::break_end(program.console, *program.keys);
-    }
-    tally::raise_runtime_error(std::atoi(action.c_str()));
-  });
+  return tally::run_main(
+      "RAISEERR", {.break_key_is_input = break_key}, [&](tally::Program& program) {
+        static std::optional<RecordingKeySource> recorder;
+        if (record_keys && program.keys != nullptr) {
+          recorder.emplace(*program.keys);
+          program.keys = &*recorder;
+        }
+        tally::clear_screen(program.console);
+        tally::set_console_color(program.console, 14);
+        tally::console_statement(program.console).text("Working...", tally::Ending::line_end);
+        while (wait_go && !std::filesystem::exists("go")) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (action == "end") tally::end_program();
+        if (action == "break") {
+          tally::console_statement(program.console).text("Your answer : My B");
+          tally::break_end(program.console, *program.keys);
+        }
+        tally::raise_runtime_error(std::atoi(action.c_str()));
+      });
 }

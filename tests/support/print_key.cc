@@ -50,6 +50,8 @@ const char* kind_name(Key::Kind kind) {
       return "modified F";
     case Kind::alt_char:
       return "alt";
+    case Kind::unmappable_char:
+      return "unmappable";
     case Kind::other:
       return "other";
   }
@@ -70,6 +72,11 @@ std::string key_name(const Key& key) {
     case Key::Kind::function:
     case Key::Kind::modified_function:
       return name + std::to_string(key.value);
+    case Key::Kind::unmappable_char: {
+      char value[12];
+      std::snprintf(value, sizeof value, " U+%04X", static_cast<unsigned>(key.value));
+      return name + value;
+    }
     default:
       return key.value == 0 ? name : name + " " + std::to_string(key.value);
   }

@@ -91,9 +91,11 @@ TEST_F(ProgramEnd, ReportThenKeyPromptThenErrorNumberAsStatus) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, exited_with(row.number)) << describe(*status);
     EXPECT_EQ(key_log(), "discard\nkey 0 121\n");
-    // The key is not shown; the shell's prompt will come on the row below the key prompt.
+    // The key is not shown; below the key prompt, once the terminal is given back, the error's
+    // line on standard error, then the shell's prompt.
     EXPECT_EQ(s->row_text(4), kPrompt);
-    EXPECT_EQ(s->cursor(), (CursorPosition{5, 0}));
+    EXPECT_EQ(s->row_text(5), std::string("raiseerr: ") + row.message);
+    EXPECT_EQ(s->cursor(), (CursorPosition{6, 0}));
     expect_terminal_restored(*s);
   }
 }
@@ -200,31 +202,48 @@ struct RedirectedRow {
   const char* what;
   const char* action;
   std::string transcript;
+  const char* report;  // the message of the report on standard error; null: none
   int status;
 };
 
-// Standard output to a pipe: a plain transcript, no escape sequences, no key asked for.
+// Standard output to a pipe: a plain transcript of the progress lines, no escape sequences, no
+// key asked for; the report and the error's own line on standard error.
 TEST_F(ProgramEnd, RedirectedRunsWriteTheTranscriptAndTheStatus) {
   const RedirectedRow rows[] = {
-      {"error", "53", "Working...\n\nFile not found in module RAISEERR at address ", 53},
-      {"disk full", "61", "Working...\n\nDisk full in module RAISEERR at address ", 61},
-      {"normal end", "end", "Working...\n", 0},
-      {"break", "break", "Working...\nYour answer : My B*Break*\n", 130},
+      {"error", "53", "Working...\n", "File not found", 53},
+      {"disk full", "61", "Working...\n", "Disk full", 61},
+      {"normal end", "end", "Working...\n", nullptr, 0},
+      {"break", "break", "Working...\nYour answer : My B*Break*\n", nullptr, 130},
   };
   for (const RedirectedRow& row : rows) {
     SCOPED_TRACE(row.what);
     const RedirectedRun run = run_redirected(kProgram, {row.action}, dir.path(), "");
     ASSERT_TRUE(run.status);
     EXPECT_EQ(*run.status, exited_with(row.status)) << describe(*run.status);
-    EXPECT_EQ(run.output.substr(0, row.transcript.size()), row.transcript);
-    EXPECT_EQ(run.output.find(kPrompt), std::string::npos);
-    EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
-    if (row.status != 0 && row.status != 130) {
-      const std::string last = run.output.substr(run.output.rfind('\n', run.output.size() - 2) + 1);
-      EXPECT_TRUE(std::regex_match(last, std::regex(".* at address [0-9A-F]{4}:[0-9A-F]{4}\n")))
-          << last;
+    EXPECT_EQ(run.output, row.transcript);
+    if (row.report == nullptr) {
+      EXPECT_EQ(run.error, "");
+      continue;
     }
+    const std::size_t first_end = run.error.find('\n');
+    ASSERT_NE(first_end, std::string::npos) << run.error;
+    EXPECT_TRUE(is_report(run.error.substr(0, first_end), row.report)) << run.error;
+    EXPECT_EQ(run.error.substr(first_end + 1), std::string("raiseerr: ") + row.report + "\n");
   }
+}
+
+// A line of the transcript is written when it is complete, while the program still runs, so a
+// run that hangs or is killed leaves its log up to there.
+TEST_F(ProgramEnd, TranscriptLinesAreWrittenAsTheyComplete) {
+  PtyOptions options;
+  options.capture_output = true;
+  auto s = start({"end", "--wait-go"}, options);
+  ASSERT_TRUE(s->wait_until([&] { return s->captured_output() == "Working...\n"; }))
+      << s->captured_output();
+  EXPECT_FALSE(s->wait_exit(std::chrono::milliseconds(0)));
+  s->signal(SIGKILL);
+  ASSERT_EQ(s->wait_exit(), killed_by(SIGKILL));
+  EXPECT_EQ(s->captured_output(), "Working...\n");
 }
 
 TEST_F(ProgramEnd, OnlyStandardInputRedirectedShowsTheReportWithoutPrompt) {
@@ -247,11 +266,12 @@ TEST_F(ProgramEnd, OnlyStandardOutputRedirectedWritesTheTranscriptWithoutPrompt)
   const auto status = s->wait_exit();
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, exited_with(53)) << describe(*status);
-  const std::string& out = s->captured_output();
-  EXPECT_EQ(out.substr(0, 12), "Working...\n\n");
-  EXPECT_TRUE(is_report(out.substr(12, out.size() - 13), "File not found")) << out;
-  EXPECT_EQ(out.find(kPrompt), std::string::npos);
-  EXPECT_EQ(s->output(), "");  // nothing reached the terminal
+  EXPECT_EQ(s->captured_output(), "Working...\n");
+  // Standard error is still the terminal: the report, then the error's own line.
+  EXPECT_TRUE(is_report(s->row_text(0), "File not found")) << s->screen().text();
+  EXPECT_EQ(s->row_text(1), "raiseerr: File not found");
+  EXPECT_EQ(s->output().find('\x1b'), std::string::npos);  // no terminal mode was touched
+  EXPECT_EQ(s->output().find(kPrompt), std::string::npos);
   const TerminalSettings settings = s->terminal_settings();
   EXPECT_TRUE(settings.echo);
   EXPECT_TRUE(settings.canonical);

@@ -187,10 +187,14 @@ TEST_F(DiskFull, GeneratorKeepsEveryUnfinishedBulletinAsItWas) {
 
     const RedirectedRun run = run_redirected(kTallymon, {}, dir_.path(), "");
     EXPECT_EQ(run.status, exited_with(61));
-    EXPECT_NE(run.output.find(std::string(row.shown_before) +
-                              "\n\nDisk full in module TALLYMON at address "),
-              std::string::npos)
-        << run.output;
+    // The transcript ends with the last progress line; the report and the bulletin that found
+    // the disk full are on standard error.
+    EXPECT_TRUE(run.output.ends_with(std::string(row.shown_before) + "\n")) << run.output;
+    EXPECT_TRUE(run.error.starts_with("Disk full in module TALLYMON at address ")) << run.error;
+    const std::string bulletin = row.display_code_done ? "/avg.asc" : "/avg.ans";
+    EXPECT_TRUE(
+        run.error.ends_with("\ntallymon: " + disk_path_ + bulletin + ": No space left on device\n"))
+        << run.error;
     if (row.display_code_done) {
       EXPECT_EQ(read_file(disk_path_ + "/avg.ans"), finished);
     } else {
@@ -206,18 +210,20 @@ TEST_F(DiskFull, DialogKeepsThePreviousConfiguration) {
   disk_->leave_free(0);
   const RedirectedRun run = run_redirected(kTallyset, {}, disk_path_, kAnswers);
   EXPECT_EQ(run.status, exited_with(61));
-  // The message, its empty line, and the empty line the report begins with.
-  EXPECT_NE(run.output.find("Hang on, writing TALLYMON.CFG....\n\n\nDisk full in module "
-                            "TALLYSET at address "),
-            std::string::npos)
-      << run.output;
+  // The transcript ends with the message (the empty rows below it are not in use); the report
+  // is on standard error.
+  EXPECT_TRUE(run.output.ends_with("Hang on, writing TALLYMON.CFG....\n")) << run.output;
+  EXPECT_TRUE(run.error.starts_with("Disk full in module TALLYSET at address ")) << run.error;
+  EXPECT_TRUE(
+      run.error.ends_with("\ntallyset: " + disk_path_ + "/tallymon.cfg: No space left on device\n"))
+      << run.error;
   EXPECT_EQ(read_file(disk_path_ + "/tallymon.cfg"), kOldConfig);
   EXPECT_EQ(disk_->names(), std::vector<std::string>{"tallymon.cfg"});
 }
 
-// tallyset ended by a signal while the operator is typing: the terminal is as it was before the
-// program (colours, line wrap, cursor shape and visibility, echo and line input), the text stays
-// on it, and no configuration file is written.
+// tallyset ended by a signal while the operator is typing (a crash among them): the terminal is
+// as it was before the program (colours, line wrap, cursor shape and visibility, echo and line
+// input), the text stays on it, and no configuration file is written.
 TEST(SignalledDialog, RestoresTheTerminalAndWritesNothing) {
   struct Row {
     const char* what;
@@ -232,6 +238,12 @@ TEST(SignalledDialog, RestoresTheTerminalAndWritesNothing) {
       {"SIGINT in the first answer", SIGINT, "", "Enter Your BBS Name : "},
       {"SIGTERM in a colour answer", SIGTERM, first_screen, "Input Color for the Border : "},
       {"SIGHUP in a colour answer", SIGHUP, first_screen, "Input Color for the Border : "},
+      // Crashes give the terminal back the same way, then end with their signal.
+      {"SIGABRT in the first answer", SIGABRT, "", "Enter Your BBS Name : "},
+      {"SIGSEGV in a colour answer", SIGSEGV, first_screen, "Input Color for the Border : "},
+      {"SIGBUS in the first answer", SIGBUS, "", "Enter Your BBS Name : "},
+      {"SIGFPE in the first answer", SIGFPE, "", "Enter Your BBS Name : "},
+      {"SIGILL in the first answer", SIGILL, "", "Enter Your BBS Name : "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -279,6 +291,7 @@ PtyOptions generator_in(const std::string& dir) {
   options.working_directory = dir;
   options.standard_input = "";
   options.capture_output = true;
+  options.capture_error = true;
   return options;
 }
 
@@ -485,10 +498,12 @@ TEST(FileSizeLimit, IsReportedAsDiskFull) {
   // 512 bytes at most: the first block of the display-code bulletin fits, the second not.
   const RedirectedRun run =
       run_redirected("/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\"", kTallymon}, dir.path(), "");
-  EXPECT_EQ(run.status, exited_with(61)) << run.output;
-  EXPECT_NE(run.output.find("Writing ANSI output file.....\n\nDisk full in module TALLYMON"),
-            std::string::npos)
-      << run.output;
+  EXPECT_EQ(run.status, exited_with(61)) << run.error;
+  EXPECT_TRUE(run.output.ends_with("Writing ANSI output file.....\n")) << run.output;
+  // The write failed on the temporary file; the line names the bulletin it was to replace.
+  EXPECT_TRUE(run.error.starts_with("Disk full in module TALLYMON at address ")) << run.error;
+  EXPECT_TRUE(run.error.ends_with("\ntallymon: " + dir.file("avg.ans") + ": File too large\n"))
+      << run.error;
   EXPECT_EQ(read_file(dir.file("avg.ans")), kOldDisplayCode);
   EXPECT_EQ(read_file(dir.file("avg.asc")), kOldPlain);
   EXPECT_EQ(list_names(dir.path()),
@@ -518,11 +533,10 @@ TEST(OutOfMemory, HugeConfigurationValueIsReported) {
   // 60 MB of address space: the program runs, the value does not fit.
   const RedirectedRun run = run_redirected(
       "/bin/sh", {"-c", "ulimit -v 60000 && exec \"$0\"", kTallymon}, dir.path(), "");
-  EXPECT_EQ(run.status, exited_with(7)) << run.output;
-  EXPECT_NE(
-      run.output.find("Reading config file....\n\nOut of memory in module TALLYMON at address "),
-      std::string::npos)
-      << run.output;
+  EXPECT_EQ(run.status, exited_with(7)) << run.error;
+  EXPECT_TRUE(run.output.ends_with("Reading config file....\n")) << run.output;
+  EXPECT_TRUE(run.error.starts_with("Out of memory in module TALLYMON at address ")) << run.error;
+  EXPECT_TRUE(run.error.ends_with("\ntallymon: Out of memory\n")) << run.error;
   EXPECT_EQ(read_file(dir.file("avg.ans")), kOldDisplayCode);
   EXPECT_EQ(list_names(dir.path()),
             (std::vector<std::string>{"USERS.DAT", "avg.ans", "tallymon.cfg"}));
@@ -538,9 +552,9 @@ TEST(PipeAsBulletin, WithoutReaderIsDeviceUnavailable) {
   const RedirectedRun run =
       run_redirected(kTallymon, {}, dir.path(), "", std::chrono::milliseconds(10000));
   ASSERT_TRUE(run.status.has_value()) << "still waiting for a reader";
-  EXPECT_EQ(*run.status, exited_with(68)) << run.output;
-  EXPECT_NE(run.output.find("Device unavailable in module TALLYMON at address "), std::string::npos)
-      << run.output;
+  EXPECT_EQ(*run.status, exited_with(68)) << run.error;
+  EXPECT_TRUE(run.error.starts_with("Device unavailable in module TALLYMON at address "))
+      << run.error;
   EXPECT_EQ(read_file(dir.file("avg.asc")), kOldPlain);
   EXPECT_EQ(list_names(dir.path()),
             (std::vector<std::string>{"USERS.DAT", "avg.ans", "avg.asc", "tallymon.cfg"}));
@@ -598,9 +612,9 @@ TEST(ChangingUserFile, AppendedOrCutWhileReadEndsCleanly) {
         EXPECT_TRUE(ends_with(read_file(dir.file("avg.ans")), kDisplayCodeEnd));
         EXPECT_TRUE(ends_with(read_file(dir.file("avg.asc")), kPlainEnd));
       } else {
-        EXPECT_EQ(status->code, 6) << session.captured_output();
-        EXPECT_NE(session.captured_output().find("Overflow in module TALLYMON at address "),
-                  std::string::npos);
+        EXPECT_EQ(status->code, 6) << session.captured_error();
+        EXPECT_TRUE(session.captured_error().starts_with("Overflow in module TALLYMON at address "))
+            << session.captured_error();
         EXPECT_FALSE(file_exists(dir.file("avg.ans")));
       }
     }

@@ -25,17 +25,35 @@ inline constexpr std::chrono::milliseconds kPatience{20000};
 struct PtyOptions {
   std::string program;
   std::vector<std::string> args;
-  std::string working_directory;         // empty: the test's own
-  std::vector<std::string> environment;  // "NAME=value", added to (or replacing in) the test's
+  std::string working_directory;  // empty: the test's own
+  /// "NAME=value", added to (or replacing in) the test's; "NAME" alone removes it. TERM is
+  /// xterm-256color unless given here.
+  std::vector<std::string> environment;
   /// When set, standard input is a pipe carrying these bytes (then closed) instead of the
   /// terminal.
   std::optional<std::string> standard_input;
   /// Standard output goes to a pipe the session collects (captured_output) instead of the
   /// terminal.
   bool capture_output = false;
+  /// Standard output is this file, opened for appending (created when missing), instead of the
+  /// terminal ("/dev/full", a log).
+  std::string output_file;
+  /// Standard error goes to a pipe the session collects (captured_error) instead of the terminal.
+  bool capture_error = false;
+  /// The program runs as a background job of the terminal (as `program &` in a shell): in a
+  /// process group of its own that is not the terminal's foreground group. A job stopped by the
+  /// terminal (SIGTTOU, SIGTTIN) is killed and shows as exit status kStoppedJob.
+  bool background = false;
+  /// The program runs as the foreground job of a minimal shell (a process of the terminal's
+  /// session that waits for it), so that a stop by SIGTSTP really stops it; signal() then goes
+  /// to the terminal's foreground process group.
+  bool job_control = false;
   int rows = 25;
   int columns = 80;
 };
+
+/// The exit status of a background job that the terminal stopped.
+inline constexpr int kStoppedJob = 199;
 
 /// How a program ended: its exit status, or the signal that ended it.
 struct ExitStatus {
@@ -87,6 +105,10 @@ class PtySession {
   const std::string& output() const { return output_; }
   /// What went to the standard output pipe (capture_output).
   const std::string& captured_output() const { return captured_; }
+  /// What went to the standard error pipe (capture_error).
+  const std::string& captured_error() const { return captured_error_; }
+  /// Changes the terminal's size and tells the program (SIGWINCH), as a window resized does.
+  void resize(int rows, int columns);
 
   /// Bytes typed at the terminal that the program has not read yet.
   int input_waiting() const;
@@ -105,21 +127,24 @@ class PtySession {
   int master_ = -1;
   int input_pipe_ = -1;
   int output_pipe_ = -1;
+  int error_pipe_ = -1;
   std::string pending_input_;
   std::string output_;
   std::string captured_;
+  std::string captured_error_;
   bool master_closed_ = false;
   std::optional<ExitStatus> status_;
 };
 
 /// What a program run without any terminal gave.
 struct RedirectedRun {
-  std::string output;  // standard output and standard error, as written
+  std::string output;  // standard output
+  std::string error;   // standard error
   std::optional<ExitStatus> status;
 };
 
-/// Runs `program` with standard input a pipe carrying `input` and standard output and error a
-/// pipe; no terminal is involved at all (no controlling terminal either).
+/// Runs `program` with standard input a pipe carrying `input` and standard output and error
+/// pipes of their own; no terminal is involved at all (no controlling terminal either).
 RedirectedRun run_redirected(const std::string& program, const std::vector<std::string>& args,
                              const std::string& working_directory, const std::string& input,
                              std::chrono::milliseconds limit = kPatience);

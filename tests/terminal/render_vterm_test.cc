@@ -2,14 +2,20 @@
 // terminal must show exactly the model - every glyph, colour, blink, the cursor and its shape -
 // however the model got there (typing, colour changes, scrolling, clearing, bells).
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
+#include "shared/console.h"
 #include "shared/cp437.h"
 #include "shared/screen.h"
+#include "shared/terminal.h"
 #include "shared/terminal_render.h"
 #include "terminal/vterm_screen.h"
 
@@ -98,7 +104,9 @@ TEST_P(RenderOnTerminal, TerminalShowsTheModelAfterEveryUpdate) {
     int pending_bells = 0;
     for (int i = 0; i < batch; ++i) what += change(model, pending_bells, random) + "; ";
     bells += pending_bells;
-    term.feed(render_screen(shown, model, {}, pending_bells));
+    RenderOptions options;
+    options.terminal_columns = columns;
+    term.feed(render_screen(shown, model, options, pending_bells));
     shown = model;
     expect_shows(term, model, "step " + std::to_string(step) + ": " + what);
   }
@@ -115,6 +123,119 @@ INSTANTIATE_TEST_SUITE_P(TerminalSizes, RenderOnTerminal, ::testing::Values(0, 1
                          [](const auto& info) {
                            return info.param == 0 ? std::string("Exact") : std::string("Larger");
                          });
+
+// Moves the cells of `row` from `column` on one place right (`incoming` enters at `column`, the
+// last cell drops out) or left (`incoming` enters in the last column), as an insert or a delete
+// in an answer does.
+void shift_right(Screen& s, int row, int column, Cell incoming) {
+  for (int c = kScreenColumns - 1; c > column; --c) cell_at(s, row, c) = cell_at(s, row, c - 1);
+  cell_at(s, row, column) = incoming;
+}
+
+void shift_left(Screen& s, int row, int column, Cell incoming) {
+  for (int c = column; c < kScreenColumns - 1; ++c) cell_at(s, row, c) = cell_at(s, row, c + 1);
+  cell_at(s, row, kScreenColumns - 1) = incoming;
+}
+
+// Rows shifted by one cell, in every colour situation of the cells moved and of the cell that
+// comes in: the terminal shows the model afterwards, on a terminal of exactly 80 columns (where
+// the renderer shifts with insert- and delete-character) and on a wider one (where it draws).
+TEST(RenderOnTerminalShift, RowsShiftedByOneCell) {
+  const std::uint8_t green = make_attribute(10, 0, false);
+  const std::uint8_t blue_on_red = make_attribute(9, 4, false);
+  const std::uint8_t blinking_yellow = make_attribute(14, 1, true);
+  const struct {
+    const char* what;
+    std::function<void(Screen&)> change;
+  } cases[] = {
+      {"insert in a row",
+       [&](Screen& s) {
+         shift_right(s, 5, 30, Cell{'X', green});
+       }},
+      {"delete in a row",
+       [&](Screen& s) {
+         shift_left(s, 5, 30, Cell{' ', green});
+       }},
+      {"insert at column 1",
+       [&](Screen& s) {
+         shift_right(s, 5, 0, Cell{'X', green});
+       }},
+      {"insert into a full row",
+       [&](Screen& s) {
+         shift_right(s, 7, 10, Cell{'Y', blue_on_red});
+       }},
+      {"delete from a full row, a character comes in",
+       [&](Screen& s) {
+         shift_left(s, 7, 10, Cell{'Z', green});
+       }},
+      {"delete, a blank of other colours comes in",
+       [&](Screen& s) {
+         shift_left(s, 5, 30, Cell{' ', blue_on_red});
+       }},
+      {"delete, a blinking blank comes in",
+       [&](Screen& s) {
+         shift_left(s, 5, 30, Cell{' ', blinking_yellow});
+       }},
+      {"coloured and blinking cells moved",
+       [&](Screen& s) {
+         shift_right(s, 9, 3, Cell{'c', blinking_yellow});
+         shift_left(s, 10, 3, Cell{' ', green});
+       }},
+      {"the 25th row",
+       [&](Screen& s) {
+         shift_left(s, 24, 5, Cell{' ', green});
+       }},
+      {"an answer wrapped over rows",
+       [&](Screen& s) {
+         const Cell carried = cell_at(s, 5, kScreenColumns - 1);
+         shift_right(s, 5, 40, Cell{'I', green});
+         shift_right(s, 6, 0, carried);
+         screen_move_cursor(s, 5, 41);
+       }},
+      {"delete then insert on the same row at once",
+       [&](Screen& s) {
+         shift_left(s, 5, 20, Cell{' ', green});
+         shift_right(s, 5, 50, Cell{'J', green});
+       }},
+  };
+  for (const int columns : {80, 100}) {
+    for (const auto& one : cases) {
+      SCOPED_TRACE(std::string(one.what) + ", " + std::to_string(columns) + " columns");
+      VtermScreen term(25, columns);
+      Screen model;
+      model.attribute = green;
+      screen_clear(model);
+      screen_move_cursor(model, 5, 0);
+      for (int i = 0; i < 60; ++i) screen_put(model, static_cast<std::uint8_t>('a' + i % 26));
+      screen_move_cursor(model, 6, 0);
+      for (int i = 0; i < 70; ++i) screen_put(model, static_cast<std::uint8_t>('A' + i % 26));
+      model.attribute = blue_on_red;
+      screen_move_cursor(model, 7, 0);
+      for (int i = 0; i < 80; ++i) screen_put(model, static_cast<std::uint8_t>('0' + i % 10));
+      for (int r : {9, 10, 24}) {
+        screen_move_cursor(model, r, 0);
+        for (int i = 0; i < 30; ++i) {
+          model.attribute = i % 3 == 0 ? blinking_yellow : i % 3 == 1 ? blue_on_red : green;
+          screen_put(model, static_cast<std::uint8_t>(i % 2 ? 0xB3 : 'k'));
+        }
+      }
+      model.attribute = green;
+      screen_move_cursor(model, 5, 30);
+      RenderOptions options;
+      options.terminal_columns = columns;
+      term.feed(render_full_screen(model, options));
+      Screen shown = model;
+      one.change(model);
+      term.feed(render_screen(shown, model, options));
+      expect_shows(term, model, "after the shift");
+      for (int r = 0; r < kScreenRows; ++r) {
+        for (int c = kScreenColumns; c < columns; ++c) {
+          ASSERT_EQ(term.cell(r, c).glyph, " ") << r << "," << c;
+        }
+      }
+    }
+  }
+}
 
 // Writing long text fills the screen and scrolls it many times; the terminal follows with its
 // scroll region and never shows a stale row, and the 25th row is never touched.
@@ -138,6 +259,66 @@ TEST(RenderOnTerminalScroll, LongOutputScrollsRowsOneToTwentyFour) {
     if (HasFailure()) break;
   }
   EXPECT_EQ(term.row_text(24), "Z");
+}
+
+// The bytes a presenter has written to the pipe so far.
+std::string drain_pipe(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+// On a terminal of 24 rows the presenter shows the model's rows 1 to 24, and rows 2 to 25 while
+// the cursor or text is on row 25, repainting the whole screen when the view moves.
+TEST(PresenterOnTwentyFourRows, ViewFollowsTheLastRow) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  VtermScreen term(24, 80);
+  TerminalRestore restore;
+  RenderOptions options;
+  options.rows = 24;
+  TerminalPresenter presenter(pipe_fds[1], options, restore);
+  Console console;
+  console.presenter = &presenter;
+
+  // Shows model rows `top` to `top` + 23 and the cursor among them; `repainted`: the whole
+  // screen was drawn again.
+  auto expect_view = [&](int top, bool repainted, const std::string& step) {
+    SCOPED_TRACE(step);
+    const std::string bytes = drain_pipe(pipe_fds[0]);
+    term.feed(bytes);
+    EXPECT_EQ(bytes.find("\x1b[2J") != std::string::npos, repainted);
+    for (int r = 0; r < 24; ++r) {
+      std::string want = row_text(console.screen, top + r);
+      while (!want.empty() && want.back() == ' ') want.pop_back();
+      EXPECT_EQ(term.row_text(r), want) << "terminal row " << r;
+    }
+    EXPECT_EQ(term.cursor().row, console.screen.row - top);
+  };
+
+  console_clear(console);
+  expect_view(0, true, "first update");
+  for (int i = 1; i <= 30; ++i) {
+    console_write(console, "row " + std::to_string(i));
+    console_line_end(console);
+  }
+  expect_view(0, false, "scrolled within rows 1 to 24");
+  console_move_cursor(console, 24, 0, CursorShape::underline);
+  console_write(console, "the last row");
+  expect_view(1, true, "text on row 25");
+  console_write(console, " goes on");
+  expect_view(1, false, "more on row 25");
+  console_move_cursor(console, 3, 0, CursorShape::underline);
+  console_present(console);
+  expect_view(1, false, "the cursor up, the text still on row 25");
+  console_clear(console);
+  expect_view(0, true, "cleared");
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
 }
 
 }  // namespace

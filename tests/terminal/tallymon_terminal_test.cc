@@ -2,8 +2,11 @@
 // back through libvterm, and with redirected input and output, its plain transcript.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,12 @@
 
 namespace tally::testing {
 namespace {
+
+// `text` as a regular expression that matches exactly it.
+std::string regex_quoted(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
 
 // A directory with a configuration and a user file of two users, the SysOp counted.
 void prepare(const TempDir& dir) {
@@ -74,14 +83,12 @@ TEST(TallymonTerminal, RedirectedRunsWriteATranscript) {
        "\n"
        "All done......\n",
        true},
-      // The report follows an empty line; nobody is asked for a key.
+      // The progress lines only; the report goes to standard error.
       {"no configuration", false, 53,
        "- TALLYMON v1.00   by Varnholt\n"
        "\n"
-       "Reading config file....\n"
-       "\n"
-       "File not found in module TALLYMON at address ",
-       false},
+       "Reading config file....\n",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -98,6 +105,139 @@ TEST(TallymonTerminal, RedirectedRunsWriteATranscript) {
     EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
   }
+}
+
+// A transcript that cannot be written does not cost the bulletins: they are finished, and the
+// failed write is told on standard error with the exit status of a full disk.
+TEST(TallymonTerminal, FullStandardOutputIsReportedAfterTheBulletins) {
+  TempDir dir;
+  prepare(dir);
+  PtyOptions options;
+  options.program = TALLYMON_PATH;
+  options.working_directory = dir.path();
+  options.output_file = "/dev/full";
+  options.capture_error = true;
+  PtySession session(options);
+  ASSERT_EQ(session.wait_exit(), exited_with(61)) << session.captured_error();
+  EXPECT_EQ(session.captured_error(), "tallymon: standard output: No space left on device\n");
+  EXPECT_TRUE(read_file(dir.file("out.ans")).starts_with("%CL")) << read_file(dir.file("out.ans"));
+  EXPECT_NE(read_file(dir.file("out.asc")).find("My BBS"), std::string::npos);
+  EXPECT_EQ(session.output(), "");  // the terminal was neither drawn on nor changed
+}
+
+// An error end says on standard error which file failed and why, after its report line: the
+// path as the file system was asked for it with the system's text for the errno, or the
+// program's message, or the message and its reason where no file is involved.
+TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
+  struct Row {
+    const char* what;
+    std::function<void(const TempDir&)> arrange;
+    int status;
+    const char* message;                              // of the report
+    std::function<std::string(const TempDir&)> line;  // on standard error after the report
+  };
+  const Row rows[] = {
+      {"no configuration",
+       [](const TempDir& d) { std::filesystem::remove(d.file("tallymon.cfg")); }, 53,
+       "File not found",
+       [](const TempDir& d) {
+         return "tallymon: " + d.file("tallymon.cfg") + ": No such file or directory";
+       }},
+      {"user directory missing",
+       [](const TempDir& d) {
+         ConfigLines c;
+         c.users_dir = "data";
+         write_file(d.file("tallymon.cfg"), config_text(c));
+       },
+       76, "Path not found",
+       [](const TempDir& d) {
+         return "tallymon: " + d.file("data") + "/users.dat: No such file or directory";
+       }},
+      {"bulletin directory missing",
+       [](const TempDir& d) {
+         ConfigLines c;
+         c.output_base = "gone\\avg";
+         write_file(d.file("tallymon.cfg"), config_text(c));
+       },
+       76, "Path not found",
+       [](const TempDir& d) {
+         return "tallymon: " + d.file("gone") + "/avg.ans: No such file or directory";
+       }},
+      {"configuration cut short",
+       [](const TempDir& d) { write_file(d.file("tallymon.cfg"), "My BBS\r\n.\r\n"); }, 62,
+       "Input past end of file",
+       [](const TempDir& d) {
+         return "tallymon: " + d.file("tallymon.cfg") + ": Input past end of file";
+       }},
+      {"user directory a file",
+       [](const TempDir& d) {
+         ConfigLines c;
+         c.users_dir = "USERS.DAT";
+         write_file(d.file("tallymon.cfg"), config_text(c));
+       },
+       76, "Path not found",
+       [](const TempDir& d) {
+         return "tallymon: " + d.file("USERS.DAT") + "/users.dat: Not a directory";
+       }},
+      // The replacement works through the target's directory, but the line names the target.
+      {"bulletin a pipe without reader",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file("out.ans").c_str(), 0644), 0); }, 68,
+       "Device unavailable",
+       [](const TempDir& d) {
+         return "tallymon: " + d.file("out.ans") + ": No such device or address";
+       }},
+      {"no user counted",
+       [](const TempDir& d) {
+         ConfigLines c;
+         c.include_sysop = "n";
+         write_file(d.file("tallymon.cfg"), config_text(c));
+         User sysop;
+         sysop.name = "Sysop";
+         write_file(d.file("USERS.DAT"), user_file({sysop}));
+       },
+       6, "Overflow",
+       [](const TempDir&) { return std::string("tallymon: Overflow: no user was counted"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    prepare(dir);
+    row.arrange(dir);
+    const RedirectedRun run = run_redirected(TALLYMON_PATH, {}, dir.path(), "");
+    ASSERT_EQ(run.status, exited_with(row.status)) << run.error;
+    EXPECT_TRUE(
+        run.output.starts_with("- TALLYMON v1.00   by Varnholt\n\nReading config file....\n"))
+        << run.output;
+    EXPECT_EQ(run.output.find(" in module "), std::string::npos) << run.output;
+    EXPECT_TRUE(std::regex_match(
+        run.error, std::regex(std::string(row.message) +
+                              " in module TALLYMON at address [0-9A-F]{4}:[0-9A-F]{4}\n" +
+                              regex_quoted(row.line(dir)) + "\n")))
+        << run.error;
+  }
+
+  // At a terminal the line comes below the last screen row, once the terminal is given back.
+  TempDir dir;
+  prepare(dir);
+  std::filesystem::remove(dir.file("tallymon.cfg"));
+  PtyOptions options;
+  options.program = TALLYMON_PATH;
+  options.working_directory = dir.path();
+  PtySession session(options);
+  ASSERT_TRUE(session.wait_for_text("Hit any key to return to system"));
+  // Keys typed before the prompt is ready are dropped: type until one is taken.
+  std::optional<ExitStatus> status;
+  for (int tries = 0; !status && tries < 100; ++tries) {
+    session.send("x");
+    status = session.wait_exit(std::chrono::milliseconds(200));
+  }
+  ASSERT_EQ(status, exited_with(53));
+  const CursorPosition end = session.cursor();
+  ASSERT_GT(end.row, 0);
+  EXPECT_EQ(session.row_text(end.row - 1),
+            "tallymon: " + dir.file("tallymon.cfg") + ": No such file or directory");
+  EXPECT_EQ(session.row_text(end.row - 2), "Hit any key to return to system");
+  EXPECT_TRUE(session.screen().pen_is_default());
 }
 
 }  // namespace

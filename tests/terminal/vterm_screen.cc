@@ -46,6 +46,12 @@ VtermScreen::VtermScreen(int rows, int columns)
   vterm_screen_reset(screen_, 1);
 }
 
+void VtermScreen::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+}
+
 VtermScreen::~VtermScreen() {
   vterm_free(vt_);
 }

@@ -34,6 +34,8 @@ class VtermScreen {
   VtermScreen& operator=(const VtermScreen&) = delete;
 
   void feed(std::string_view bytes);
+  /// The terminal's window changes size; libvterm keeps what fits.
+  void resize(int rows, int columns);
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }
