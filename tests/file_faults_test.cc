@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/file_channels.h"
+#include "shared/file_names.h"
 #include "shared/platform_errno.h"
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
@@ -38,6 +39,12 @@ class FileFaults : public ::testing::Test {
   void write_bytes(int number, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
       write_channel_byte(files, number, static_cast<std::uint8_t>('A' + i % 26));
+  }
+
+  // A path as the system spells it: the file layer's "/C:/x" and the test's "C:\\x/y" alike in
+  // the DOS form where there are drive letters.
+  std::string shown(const std::string& path) {
+    return fs.has_drive_letters() ? dos_form(path) : path;
   }
 
   TempDir dir;
@@ -101,7 +108,7 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->number(), row.error);
     // Whichever step failed, on the temporary file or the directory, the target is named.
-    EXPECT_EQ(failure->cause().path, dir.file("bull.ans"));
+    EXPECT_EQ(shown(failure->cause().path), shown(dir.file("bull.ans")));
     EXPECT_EQ(failure->cause().errno_value, row.errno_value);
     EXPECT_FALSE(any_channel_open(files));
     EXPECT_EQ(read_file(dir.file("bull.ans")), "old bulletin");
@@ -269,7 +276,8 @@ TEST_F(FileFaults, NoFreeTemporaryNameIsRefused) {
   });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->number(), error::path_file_access_error);
-  EXPECT_EQ(failure->cause().path, dir.file("bull.ans"));  // the target, not a temporary name
+  EXPECT_EQ(shown(failure->cause().path),
+            shown(dir.file("bull.ans")));  // the target, not a temporary name
   EXPECT_EQ(failure->cause().errno_value, EEXIST);
   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
@@ -290,7 +298,7 @@ TEST_F(FileFaults, DirectorySyncAfterTheRename) {
   const std::optional<RuntimeError> failure = failure_of([&] { close_all_channels(files); });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->number(), error::device_fault);
-  EXPECT_EQ(failure->cause().path, dir.file("bull.ans"));
+  EXPECT_EQ(shown(failure->cause().path), shown(dir.file("bull.ans")));
   EXPECT_EQ(failure->cause().errno_value, EIO);
   EXPECT_EQ(read_file(dir.file("bull.ans")), "AB");
   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "shared/file_channels.h"
+#include "shared/file_names.h"
 #include "shared/file_system.h"
+#include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
 #include "support/scripted_file_system.h"
@@ -116,6 +118,62 @@ TEST_F(WindowsFiles, ReadOnlyTargetIsAPathFileAccessError) {
   EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
 
+std::string lower(std::string text) {
+  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
+// Each failure names, for standard error, the file as the file system was asked for it (the
+// name given, for a drive that is not there) and the errno that Windows' error maps to.
+TEST_F(WindowsFiles, FailuresNameTheFileAndTheErrno) {
+  char missing = 0;
+  for (char letter = 'Y'; letter >= 'D' && missing == 0; --letter) {
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) missing = letter;
+  }
+  ASSERT_NE(missing, 0);
+  write_file(dir.file("bull.ans"), "old");
+  ASSERT_TRUE(SetFileAttributesW(wide(dir.file("bull.ans")).c_str(), FILE_ATTRIBUTE_READONLY));
+  struct Row {
+    const char* what;
+    std::string name;
+    Mode mode;
+    int error;
+    std::string path;  // in the DOS form, lower case
+    int errno_value;
+  };
+  const std::string on_missing_drive = std::string(1, missing) + ":\\bbs\\x.cfg";
+  const std::vector<Row> rows = {
+      {"missing user file", "users.dat", Mode::sequential_input, error::file_not_found,
+       lower(dos_form(dir.file("users.dat"))), ENOENT},
+      {"read-only target", "bull.ans", Mode::sequential_output, error::path_file_access_error,
+       lower(dos_form(dir.file("bull.ans"))), EACCES},
+      {"missing drive", on_missing_drive, Mode::sequential_input, error::device_unavailable,
+       lower(on_missing_drive), ENODEV},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto failure = testing::failure_of(
+        [&] { open_file_channel(files, row.name, 1, kNoRecordLength, row.mode); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->number(), row.error);
+    EXPECT_EQ(lower(dos_form(failure->cause().path)), row.path);
+    EXPECT_EQ(failure->cause().errno_value, row.errno_value);
+  }
+  SetFileAttributesW(wide(dir.file("bull.ans")).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The line for standard error names the file as Windows spells it, with the errno's text.
+TEST_F(WindowsFiles, ErrorLineNamesTheFileInTheDosForm) {
+  Program program("TALLYMON", native_file_system());
+  const int status = run_program(program, [](Program& p) {
+    open_file_channel(p.files, "users.dat", 1, kNoRecordLength, Mode::sequential_input);
+  });
+  EXPECT_EQ(status, error::file_not_found);
+  EXPECT_EQ(lower(program.error_cause),
+            lower("tallymon: " + dos_form(dir.file("users.dat")) + ": No such file or directory"));
+}
+
 // Another program's handle without write sharing refuses the opening; one without delete
 // sharing refuses the replacement at the close. Either is waited for briefly, then 70, and the
 // old file stays as it was.
@@ -136,8 +194,12 @@ TEST_F(WindowsFiles, TargetHeldByAnotherHandleIsPermissionDenied) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
   write_text(1, "new");
-  EXPECT_EQ(error_of([&] { close_file_channels(files, {1}); }), error::permission_denied);
+  const auto failure = testing::failure_of([&] { close_file_channels(files, {1}); });
   CloseHandle(held);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->number(), error::permission_denied);
+  EXPECT_EQ(dos_form(failure->cause().path), dos_form(dir.file("bull.ans")));
+  EXPECT_EQ(failure->cause().errno_value, EBUSY);
   EXPECT_EQ(read_file(dir.file("bull.ans")), "old");
   EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
