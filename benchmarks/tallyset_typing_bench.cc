@@ -151,7 +151,7 @@ void run_script(benchmark::State& state, const Script& script) {
   std::vector<std::size_t> costs;
   std::size_t full_repaint = 0;
   for (auto _ : state) {
-    Program rt{"TALLYSET", posix_file_system()};
+    Program rt{"TALLYSET", native_file_system()};
     CountingPresenter presenter(script.terminal().options);
     rt.console.presenter = &presenter;
     MeteredKeys keys{presenter};

@@ -77,7 +77,7 @@ std::vector<std::string> sandbox_names() {
   return names;
 }
 
-SandboxFileSystem::SandboxFileSystem() : real_(posix_file_system()) {
+SandboxFileSystem::SandboxFileSystem() : real_(native_file_system()) {
   (void)sandbox();
 }
 

@@ -247,6 +247,12 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
 
 }  // namespace
 
+ChannelTable::~ChannelTable() {
+  for (std::unique_ptr<FileChannel>& channel : channels) {
+    if (channel != nullptr) discard_channel(*file_system, std::move(channel));
+  }
+}
+
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode) {
   FileSystem& fs = *table.file_system;
@@ -254,12 +260,12 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
   const bool device = is_device_name(name);
   ResolvedName resolved;
   if (!device) {
-    std::string current_dir;
-    if (name.front() != '/' && name.front() != '\\') {
-      const int r = fs.current_directory(current_dir);
-      if (r < 0) raise_for(r, mode, FileStep::opening, ".");
+    const int r = resolve_name_for(fs, name, table.drives, resolved);
+    // What failed is the named drive, or else the current directory.
+    if (r < 0) {
+      const bool on_drive = fs.has_drive_letters() && drive_of_name(name) != 0;
+      raise_for(r, mode, FileStep::opening, on_drive ? std::string(name) : std::string("."));
     }
-    resolved = resolve_file_name(name, current_dir, table.drives);
   }
   if (number <= 0 || number > kLastChannel) raise_runtime_error(error::bad_file_name_or_number);
   if (table.channels[number] != nullptr) raise_runtime_error(error::file_already_open);

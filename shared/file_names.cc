@@ -169,6 +169,95 @@ ResolvedName resolve_file_name(std::string_view name, const std::string& current
   return with_key(std::move(resolved));
 }
 
+namespace {
+
+// The components of a directory the system gave in canonical form: none is empty, "." or "..".
+std::vector<std::string> directory_components(const std::string& dir) {
+  std::vector<std::string> parts;
+  for (std::string& part : split_components(dir)) {
+    if (!part.empty()) parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+}  // namespace
+
+char drive_of_name(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') return 0;
+  const char letter = upper_ascii(name[0]);
+  return letter >= 'A' && letter <= 'Z' ? letter : 0;
+}
+
+bool needs_drive_directory(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  return name.empty() || !is_separator(name.front());
+}
+
+ResolvedName resolve_dos_file_name(std::string_view name, char drive,
+                                   const std::string& drive_dir) {
+  if (name.size() >= 2 && name[1] == ':') {
+    // Only a letter names a drive; anything else before the ":" is a refused character.
+    if (drive_of_name(name) == 0) raise_runtime_error(error::bad_file_name);
+    name.remove_prefix(2);
+  }
+  for (char c : name) {
+    if (is_refused(c)) raise_runtime_error(error::bad_file_name);
+  }
+  const std::string root = {drive, ':'};
+  // The components below the drive: ".." never climbs above it.
+  std::vector<std::string> path;
+  if (!name.empty() && is_separator(name.front())) {
+    name.remove_prefix(1);
+  } else {
+    path = directory_components(drive_dir);
+    if (!path.empty() && path.front() == root) path.erase(path.begin());
+  }
+  apply_components(path, name);
+
+  ResolvedName resolved;
+  resolved.path = "/" + root;
+  if (!path.empty()) resolved.path += "/" + joined(path, '/');
+  // The limit counts the DOS form ("D:\BBS\X", "D:\"), not the leading "/" of the path.
+  if (dos_form(resolved.path).size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+  return with_key(std::move(resolved));
+}
+
+std::string dos_form(const std::string& path) {
+  std::string out = path.size() > 1 && path.front() == '/' ? path.substr(1) : path;
+  std::replace(out.begin(), out.end(), '/', '\\');
+  if (out.size() == 2 && out[1] == ':') out += '\\';
+  return out;
+}
+
+int resolve_name_for(FileSystem& fs, std::string_view name, const DriveMap& drives,
+                     ResolvedName& out) {
+  std::string dir;
+  if (!fs.has_drive_letters()) {
+    if (!is_separator(name.front())) {
+      const int r = fs.current_directory(dir);
+      if (r < 0) return r;
+    }
+    out = resolve_file_name(name, dir, drives);
+    return 0;
+  }
+  // The system's own drive letters: a drive map does not apply.
+  char drive = drive_of_name(name);
+  if (drive == 0) {
+    // The current drive is the drive of the current directory, whose own directory it is.
+    const int r = fs.current_directory(dir);
+    if (r < 0) return r;
+    drive = drive_of_name(std::string_view(dir).substr(1));
+    if (drive == 0) return -ENODEV;  // a current directory on no drive (a network path)
+  } else if (needs_drive_directory(name)) {
+    const int r = fs.drive_directory(drive, dir);
+    if (r < 0) return r;
+  } else if (!fs.drive_exists(drive)) {
+    return -ENODEV;
+  }
+  out = resolve_dos_file_name(name, drive, dir);
+  return 0;
+}
+
 int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out) {
   const std::vector<std::string> parts = split_components(std::string_view(resolved).substr(1));
   std::string built;  // the located path so far; empty for the root

@@ -38,6 +38,31 @@ struct ResolvedName {
 ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir,
                                const DriveMap& drives = {});
 
+/// The drive letter a name begins with ("d:bbs" gives 'D'), upper-cased; 0 when it names none.
+char drive_of_name(std::string_view name);
+
+/// True when resolving `name` by the DOS rules needs the current directory of its drive: what
+/// follows the drive (if any) is empty or does not begin with a separator.
+bool needs_drive_directory(std::string_view name);
+
+/// Resolves a non-empty `name` by the DOS rules: the drive the name gives, else `drive` (the
+/// current drive); then, unless the rest begins with a separator, `drive_dir`, that drive's
+/// current directory ("/D:/BBS"). The path has the drive as its first component ("/D:/BBS/X")
+/// and ".." never goes above it. Raises 64 as resolve_file_name does; the limit of kMaxFullPath
+/// counts the DOS form of the path ("D:\BBS\X").
+ResolvedName resolve_dos_file_name(std::string_view name, char drive, const std::string& drive_dir);
+
+/// The DOS form of a path with a drive: "/D:/BBS/X" gives "D:\BBS\X", "/D:" gives "D:\".
+std::string dos_form(const std::string& path);
+
+/// Resolves a non-empty `name` by the rules of `fs`. On a file system with drive letters of its
+/// own (Windows) these are the DOS rules and `drives` does not apply: the letters are the
+/// system's. Otherwise the name resolves against the process's current directory, with the
+/// drives of `drives` (resolve_file_name). Returns 0, or -errno when the current directory
+/// cannot be had (-ENODEV for a drive that does not exist); raises as the two resolvers do.
+int resolve_name_for(FileSystem& fs, std::string_view name, const DriveMap& drives,
+                     ResolvedName& out);
+
 /// Where a resolved path leads on disk.
 struct LocatedFile {
   std::string path;     // each existing component as it is stored; a missing last one as given

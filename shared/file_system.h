@@ -4,6 +4,7 @@
 ///
 /// Every call returns a value >= 0 on success and the negated errno of the failure otherwise.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,6 +60,24 @@ class FileSystem {
   /// The process's current directory, as an absolute path.
   virtual int current_directory(std::string& out) = 0;
 
+  // Drive letters, on a file system that has them. Its paths then begin with the drive as their
+  // first component ("/C:/BBS/USERS.DAT" for C:\BBS\USERS.DAT).
+
+  /// True on a file system with drive letters; its current directory then begins with the
+  /// current drive ("/C:/BBS").
+  virtual bool has_drive_letters() { return false; }
+  /// True when drive `drive` ('A' to 'Z') exists.
+  virtual bool drive_exists(char drive) {
+    (void)drive;
+    return false;
+  }
+  /// The current directory of drive `drive` ("/D:/BBS"); -ENODEV when the drive does not exist.
+  virtual int drive_directory(char drive, std::string& out) {
+    (void)drive;
+    (void)out;
+    return -ENODEV;
+  }
+
   // Replacing an output file. Every call below works on the directory handle that
   // find_output_target holds open, so no name is looked up twice.
 
@@ -91,8 +110,8 @@ class FileSystem {
   virtual bool process_gone(int pid) = 0;
 };
 
-/// The real file system of the process.
-FileSystem& posix_file_system();
+/// The real file system of the process, through the platform's own calls.
+FileSystem& native_file_system();
 
 /// Removes every named temporary file the real file system created that is not yet renamed
 /// or removed. Async-signal-safe: the signal handlers call it before the process ends.

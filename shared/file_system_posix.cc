@@ -411,7 +411,7 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
-FileSystem& posix_file_system() {
+FileSystem& native_file_system() {
   static PosixFileSystem instance;
   return instance;
 }

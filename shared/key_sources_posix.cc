@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "shared/interrupted_calls.h"
-#include "shared/key_sources.h"
+#include "shared/key_sources_posix.h"
 
 namespace tally {
 namespace {
@@ -88,6 +88,11 @@ std::optional<Key> StdinKeySource::next_key() {
     position_ = 0;
   }
   return byte_key(buffer_[position_++]);
+}
+
+std::unique_ptr<KeySource> native_key_source(bool stdin_is_terminal) {
+  if (stdin_is_terminal) return std::make_unique<TerminalKeySource>(STDIN_FILENO);
+  return std::make_unique<StdinKeySource>(STDIN_FILENO);
 }
 
 }  // namespace tally

@@ -16,11 +16,12 @@
 
 #include "shared/number_format.h"
 #include "shared/runtime_errors.h"
+#include "shared/uint128.h"
 
 namespace tally {
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = uint128;
 using u64 = std::uint64_t;
 
 constexpr u64 kTenPow7 = 10'000'000;
@@ -121,7 +122,7 @@ std::size_t write_text_form(float value, char* out) {
   const int q = biased == 0 ? -149 : static_cast<int>(biased) - 150;
   const Decimal decimal = seven_digits(m, q);
 
-  char digits[8];
+  char digits[8] = {};  // filled below; g++ for 32-bit Windows cannot see that
   int n = 0;
   for (u64 rest = decimal.digits; rest != 0; rest /= 10)
     digits[n++] = static_cast<char>('0' + rest % 10);

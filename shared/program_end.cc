@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include "shared/file_names.h"
 #include "shared/runtime_errors.h"
 
 namespace tally {
@@ -20,6 +21,7 @@ struct ErrorReport {
   std::string_view module_name;
   const std::function<void(std::string_view)>* to_error_stream;  // null: the console
   std::string& cause;
+  bool dos_names;  // the file system has drive letters: files are named in the DOS form
 };
 
 // The one-line report of an error end. It always starts with a line end, so a report that
@@ -40,7 +42,15 @@ void report_error(const ErrorReport& report, const RuntimeError& failure) {
     console_write(report.console, line);
     console_line_end(report.console);
   }
-  report.cause = error_cause_line(command_name(report.module_name), failure);
+  const ErrorCause& cause = failure.cause();
+  if (report.dos_names && !cause.path.empty()) {
+    // The file as the system itself spells it ("C:\BBS\USERS.DAT"), not the file layer's form.
+    const RuntimeError shown(failure.number(), failure.where(),
+                             ErrorCause{dos_form(cause.path), cause.errno_value, cause.reason});
+    report.cause = error_cause_line(command_name(report.module_name), shown);
+  } else {
+    report.cause = error_cause_line(command_name(report.module_name), failure);
+  }
 }
 
 // Every channel is closed once. A close that fails has already released its channel, so after
@@ -109,7 +119,8 @@ void break_end(Console& console, KeySource& keys) {
 int run_program(Program& program, const std::function<void(Program&)>& body) {
   const bool to_error_stream = program.error_output && !program.stdout_is_terminal;
   const ErrorReport report{program.console, program.module_name,
-                           to_error_stream ? &program.error_output : nullptr, program.error_cause};
+                           to_error_stream ? &program.error_output : nullptr, program.error_cause,
+                           program.files.file_system->has_drive_letters()};
   ProgramOutcome outcome;
   try {
     body(program);

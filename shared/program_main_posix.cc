@@ -10,7 +10,7 @@
 #include "shared/drive_map.h"
 #include "shared/file_errors.h"
 #include "shared/file_system.h"
-#include "shared/key_sources.h"
+#include "shared/key_sources_posix.h"
 #include "shared/program_end.h"
 #include "shared/terminal.h"
 #include "shared/transcript.h"
@@ -34,7 +34,7 @@ int run_main(const std::string& module, const MainOptions& main_options,
   // Checked before the terminal is touched: a bad map ends the run as a usage error.
   DriveMap drives;
   if (!read_drive_map(module, drives)) return kUsageErrorExitStatus;
-  Program program(module, posix_file_system());
+  Program program(module, native_file_system());
   program.files.drives = std::move(drives);
   // Both facts are taken once, at start, and hold for the whole run.
   program.stdin_is_terminal = isatty(STDIN_FILENO) == 1;

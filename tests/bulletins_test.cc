@@ -61,7 +61,7 @@ Files run(const ConfigLines& config, const std::vector<User>& users, const std::
   // Old bulletins, longer than the new ones: a run replaces them whole.
   testing::write_file(dir.file("out.ans"), std::string(5000, 'o'));
   testing::write_file(dir.file("out.asc"), std::string(5000, 'o'));
-  Program rt("TALLYMON", posix_file_system());
+  Program rt("TALLYMON", native_file_system());
   const int status = testing::run_generator(rt, dir.path(), date);
   const std::string base = dir.file(config.output_base);
   return {status, testing::read_file(base + ".ans"), testing::read_file(base + ".asc")};

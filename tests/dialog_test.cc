@@ -113,7 +113,7 @@ class Dialog : public ::testing::Test {
 
   TempDir dir;
   ScopedCurrentDir in_dir{dir.path()};
-  Program rt{"TALLYSET", posix_file_system()};
+  Program rt{"TALLYSET", native_file_system()};
   ScriptedKeys keys{rt.console.screen};
 };
 
@@ -251,7 +251,7 @@ TEST_F(Dialog, AnswersWrittenAsTyped) {
     SCOPED_TRACE(row.what);
     TempDir case_dir;
     ScopedCurrentDir in_case_dir(case_dir.path());
-    Program case_rt{"TALLYSET", posix_file_system()};
+    Program case_rt{"TALLYSET", native_file_system()};
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     row.script(case_keys);
@@ -305,7 +305,7 @@ TEST_F(Dialog, LongAnswersWrap) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Program case_rt{"TALLYSET", posix_file_system()};
+    Program case_rt{"TALLYSET", native_file_system()};
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     row.first_answer(case_keys);
@@ -381,7 +381,7 @@ TEST_F(Dialog, StoppingEarlyLeavesTheOldFile) {
     ScopedCurrentDir in_case_dir(case_dir.path());
     const std::string old = "old\r\nbytes\r\n";
     if (row.old_file) write_file(case_dir.file(kConfigFileName), old);
-    Program case_rt{"TALLYSET", posix_file_system()};
+    Program case_rt{"TALLYSET", native_file_system()};
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     case_keys.type(row.typed);
@@ -401,7 +401,7 @@ class KeyboardLine : public ::testing::Test {
  protected:
   KeyboardLine() { rt.keys = &keys; }
   Screen& screen() { return rt.console.screen; }
-  Program rt{"TALLYSET", posix_file_system()};
+  Program rt{"TALLYSET", native_file_system()};
   ScriptedKeys keys{rt.console.screen};
 };
 

@@ -53,7 +53,7 @@ class FileChannels : public ::testing::Test {
 
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
-  ChannelTable files{posix_file_system()};
+  ChannelTable files{native_file_system()};
 };
 
 TEST_F(FileChannels, SequentialInputDeliversTheTextUpToCtrlZ) {

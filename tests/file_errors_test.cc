@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "shared/platform_errno.h"
 #include "shared/runtime_errors.h"
 
 namespace tally {
@@ -30,7 +31,7 @@ TEST(FileErrors, OpeningDependsOnTheMode) {
       {"no further file can be open", EMFILE, file_not_found, too_many_files,
        path_file_access_error},
       {"any failure not named", EINVAL, file_not_found, too_many_files, path_file_access_error},
-      {"no medium ready", ENOMEDIUM, disk_not_ready, disk_not_ready, disk_not_ready},
+      {"no medium ready", errno_value::no_medium, disk_not_ready, disk_not_ready, disk_not_ready},
       {"write-protected", EROFS, permission_denied, permission_denied, permission_denied},
   };
   for (const Row& row : rows) {
@@ -55,7 +56,8 @@ TEST(FileErrors, ReadingAndWritingWhateverTheMode) {
   const Row rows[] = {
       {"hardware failure", EIO, device_io_error, device_fault},
       {"no room for the data", ENOSPC, path_file_access_error, disk_full},
-      {"medium of an unreadable kind", EMEDIUMTYPE, disk_media_error, disk_media_error},
+      {"medium of an unreadable kind", errno_value::wrong_medium, disk_media_error,
+       disk_media_error},
       {"the drive does not exist", ENXIO, device_unavailable, device_unavailable},
       {"a lock of another program", EAGAIN, permission_denied, permission_denied},
       {"any other refusal", EINVAL, path_file_access_error, path_file_access_error},

@@ -8,9 +8,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/file_channels.h"
+#include "shared/file_names.h"
+#include "shared/platform_errno.h"
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
 #include "support/scripted_file_system.h"
@@ -38,6 +41,12 @@ class FileFaults : public ::testing::Test {
       write_channel_byte(files, number, static_cast<std::uint8_t>('A' + i % 26));
   }
 
+  // A path as the system spells it: the file layer's "/C:/x" and the test's "C:\\x/y" alike in
+  // the DOS form where there are drive letters.
+  std::string shown(const std::string& path) {
+    return fs.has_drive_letters() ? dos_form(path) : path;
+  }
+
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
   ScriptedFileSystem fs;
@@ -59,14 +68,14 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
        ENOSPC},
       {"nothing stored, disk full", [](auto& s) { s.fail(FsCall::write, ENOSPC); }, 100,
        error::disk_full, ENOSPC},
-      {"quota exceeded", [](auto& s) { s.fail(FsCall::write, EDQUOT); }, 100, error::disk_full,
-       EDQUOT},
+      {"quota exceeded", [](auto& s) { s.fail(FsCall::write, errno_value::disk_quota); }, 100,
+       error::disk_full, errno_value::disk_quota},
       {"device fails to write", [](auto& s) { s.fail(FsCall::write, EIO); }, 700,
        error::device_fault, EIO},
       {"write-protected medium", [](auto& s) { s.fail(FsCall::write, EROFS); }, 10,
        error::permission_denied, EROFS},
-      {"medium removed", [](auto& s) { s.fail(FsCall::write, ENOMEDIUM); }, 10,
-       error::disk_not_ready, ENOMEDIUM},
+      {"medium removed", [](auto& s) { s.fail(FsCall::write, errno_value::no_medium); }, 10,
+       error::disk_not_ready, errno_value::no_medium},
       {"write refused otherwise", [](auto& s) { s.fail(FsCall::write, EBADF); }, 10,
        error::path_file_access_error, EBADF},
       {"sync fails", [](auto& s) { s.fail(FsCall::sync, EIO); }, 10, error::device_fault, EIO},
@@ -86,8 +95,11 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
        error::disk_full, ENOSPC},
 
   };
+  const bool unnamed = testing::makes_unnamed_temporaries();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    // An unnamed temporary file gets its name at the commit; a named one has it already.
+    if (!unnamed && std::string_view(row.what) == "no room for the name") continue;
     write_file(dir.file("bull.ans"), "old bulletin");
     open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
     row.script(fs);
@@ -96,7 +108,7 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->number(), row.error);
     // Whichever step failed, on the temporary file or the directory, the target is named.
-    EXPECT_EQ(failure->cause().path, dir.file("bull.ans"));
+    EXPECT_EQ(shown(failure->cause().path), shown(dir.file("bull.ans")));
     EXPECT_EQ(failure->cause().errno_value, row.errno_value);
     EXPECT_FALSE(any_channel_open(files));
     EXPECT_EQ(read_file(dir.file("bull.ans")), "old bulletin");
@@ -163,10 +175,10 @@ TEST_F(FileFaults, OpeningFailuresByMode) {
        error::file_not_found},
       {"input, device failure", Mode::sequential_input, true, FsCall::open_existing, EIO, 1,
        error::device_io_error},
-      {"input, no medium", Mode::sequential_input, true, FsCall::open_existing, ENOMEDIUM, 1,
-       error::disk_not_ready},
-      {"input, unreadable medium", Mode::sequential_input, true, FsCall::open_existing, EMEDIUMTYPE,
-       1, error::disk_media_error},
+      {"input, no medium", Mode::sequential_input, true, FsCall::open_existing,
+       errno_value::no_medium, 1, error::disk_not_ready},
+      {"input, unreadable medium", Mode::sequential_input, true, FsCall::open_existing,
+       errno_value::wrong_medium, 1, error::disk_media_error},
       {"input, unnamed failure", Mode::sequential_input, true, FsCall::open_existing, ENAMETOOLONG,
        1, error::file_not_found},
       {"input through a loop of links", Mode::sequential_input, true, FsCall::open_existing, ELOOP,
@@ -183,8 +195,8 @@ TEST_F(FileFaults, OpeningFailuresByMode) {
       // Sequential output creating its file.
       {"output, directory full", Mode::sequential_output, false, FsCall::create_temporary, ENOSPC,
        1, error::too_many_files},
-      {"output, quota", Mode::sequential_output, false, FsCall::create_temporary, EDQUOT, 1,
-       error::too_many_files},
+      {"output, quota", Mode::sequential_output, false, FsCall::create_temporary,
+       errno_value::disk_quota, 1, error::too_many_files},
       {"output, create refused", Mode::sequential_output, false, FsCall::create_temporary, EACCES,
        1, error::path_file_access_error},
       {"output, too many open files", Mode::sequential_output, false, FsCall::create_temporary,
@@ -238,8 +250,10 @@ TEST_F(FileFaults, TakenTemporaryNameIsSkipped) {
   };
   const Row rows[] = {{"named", false, FsCall::create_temporary},
                       {"unnamed", true, FsCall::link_temporary}};
+  const bool unnamed = testing::makes_unnamed_temporaries();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    if (row.unnamed && !unnamed) continue;  // this file system names every temporary file
     write_file(dir.file("bull.ans"), "old");
     if (!row.unnamed) fs.fail(FsCall::create_temporary, EOPNOTSUPP);
     fs.fail(row.naming, EEXIST, row.unnamed ? 1 : 2, 3);
@@ -262,7 +276,8 @@ TEST_F(FileFaults, NoFreeTemporaryNameIsRefused) {
   });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->number(), error::path_file_access_error);
-  EXPECT_EQ(failure->cause().path, dir.file("bull.ans"));  // the target, not a temporary name
+  EXPECT_EQ(shown(failure->cause().path),
+            shown(dir.file("bull.ans")));  // the target, not a temporary name
   EXPECT_EQ(failure->cause().errno_value, EEXIST);
   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
@@ -283,7 +298,7 @@ TEST_F(FileFaults, DirectorySyncAfterTheRename) {
   const std::optional<RuntimeError> failure = failure_of([&] { close_all_channels(files); });
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->number(), error::device_fault);
-  EXPECT_EQ(failure->cause().path, dir.file("bull.ans"));
+  EXPECT_EQ(shown(failure->cause().path), shown(dir.file("bull.ans")));
   EXPECT_EQ(failure->cause().errno_value, EIO);
   EXPECT_EQ(read_file(dir.file("bull.ans")), "AB");
   EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
@@ -309,7 +324,7 @@ TEST_F(FileFaults, ReadFailuresKeepTheChannelOpen) {
        [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::device_io_error},
       {"record position refused", FsCall::read_at, EINVAL,
        [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::bad_record_number},
-      {"record read, no medium", FsCall::read_at, ENOMEDIUM,
+      {"record read, no medium", FsCall::read_at, errno_value::no_medium,
        [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::disk_not_ready},
   };
   for (const Row& row : rows) {
@@ -338,6 +353,32 @@ TEST_F(FileFaults, CloseAllGoesOnAfterAFailedChannel) {
   EXPECT_EQ(read_file(dir.file("a.ans")), "old a");
   EXPECT_EQ(read_file(dir.file("b.asc")), "ABCDEFGHIJ");
   EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{"a.ans", "b.asc"}));
+}
+
+// A table dropped with channels open (a program left by an exception other than its ends) gives
+// every handle back and commits nothing, as the discarding close does: the target of an output
+// channel stays as it was and its temporary file is gone, so the directory can be removed.
+TEST(ChannelTableLifetime, DroppedTableReleasesOpenChannelsWithoutCommitting) {
+  TempDir dir;
+  testing::ScopedCurrentDir cwd{dir.path()};
+  write_file(dir.file("tallymon.cfg"), "config");
+  write_file(dir.file("users.dat"), std::string(kUserRecord, 'u'));
+  write_file(dir.file("bull.ans"), "old bulletin");
+  ScriptedFileSystem fs;
+  {
+    ChannelTable files{fs};
+    open_file_channel(files, "tallymon.cfg", 1, kNoRecordLength, ChannelMode::sequential_input);
+    open_file_channel(files, "users.dat", 2, static_cast<int>(kUserRecord),
+                      ChannelMode::record_access);
+    open_file_channel(files, "bull.ans", 3, kNoRecordLength, ChannelMode::sequential_output);
+    for (char c : std::string("new bulletin")) write_channel_byte(files, 3, c);
+  }
+  // The two files opened for reading, the output target's directory and its temporary file.
+  EXPECT_EQ(fs.count(FsCall::close), 4);
+  EXPECT_EQ(fs.count(FsCall::rename_in), 0);
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "old bulletin");
+  EXPECT_EQ(list_names(dir.path()),
+            (std::vector<std::string>{"bull.ans", "tallymon.cfg", "users.dat"}));
 }
 
 }  // namespace

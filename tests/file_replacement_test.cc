@@ -50,7 +50,7 @@ class FileReplacement : public ::testing::Test {
 
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
-  ChannelTable files{posix_file_system()};
+  ChannelTable files{native_file_system()};
 };
 
 // The kernel's rule for sticky directories that anyone may write, applied to every link the

@@ -60,6 +60,11 @@ class FullDiskFileSystem : public FileSystem {
     return real().list_directory(path, names);
   }
   int current_directory(std::string& out) override { return real().current_directory(out); }
+  bool has_drive_letters() override { return real().has_drive_letters(); }
+  bool drive_exists(char drive) override { return real().drive_exists(drive); }
+  int drive_directory(char drive, std::string& out) override {
+    return real().drive_directory(drive, out);
+  }
   int find_output_target(const std::string& path, OutputTarget& out) override {
     const int r = real().find_output_target(path, out);
     full_target_ = r == 0 && path.find("full") != std::string::npos;
@@ -91,7 +96,7 @@ class FullDiskFileSystem : public FileSystem {
   bool process_gone(int pid) override { return real().process_gone(pid); }
 
  private:
-  static FileSystem& real() { return posix_file_system(); }
+  static FileSystem& real() { return native_file_system(); }
   int note(const std::string& path, int handle) {
     if (handle >= 0 && path.find("full") != std::string::npos) full_handles_.push_back(handle);
     return handle;

@@ -75,7 +75,7 @@ class GeneratorRun : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  Program rt_{"TALLYMON", posix_file_system()};
+  Program rt_{"TALLYMON", native_file_system()};
 };
 
 TEST_F(GeneratorRun, ConsoleLinesAndColours) {
@@ -146,7 +146,7 @@ TEST_F(GeneratorRun, FailuresBeforeAnyBulletin) {
     testing::write_file(dir.file("USERS.DAT"), row.users);
     testing::write_file(dir.file("out.ans"), kOld);
     testing::write_file(dir.file("out.asc"), kOld);
-    Program rt("TALLYMON", posix_file_system());
+    Program rt("TALLYMON", native_file_system());
     EXPECT_EQ(testing::run_generator(rt, dir.path(), kDate), row.error);
     EXPECT_EQ(
         testing::trimmed_row(rt.console.screen, row.report_row)
@@ -186,9 +186,12 @@ TEST_F(GeneratorRun, SecondBulletinFailsAfterTheFirstIsComplete) {
   testing::write_file(dir_.file("out.ans"), kOld);
   testing::write_file(dir_.file("out.asc"), kOld);
 
-  // Each bulletin is created anew; the second creation finds no directory.
+  // Each bulletin is created anew; the second creation finds no directory. Where the file
+  // system makes no unnamed temporary files, each creation asks for one first.
+  testing::ScopedCurrentDir in_dir{dir_.path()};
+  const int per_bulletin = testing::makes_unnamed_temporaries() ? 1 : 2;
   testing::ScriptedFileSystem fs;
-  fs.fail(testing::FsCall::create_temporary, ENOENT, 2);
+  fs.fail(testing::FsCall::create_temporary, ENOENT, per_bulletin + 1);
   Program rt("TALLYMON", fs);
   EXPECT_EQ(testing::run_generator(rt, dir_.path(), kDate), error::path_not_found);
   EXPECT_EQ(testing::trimmed_row(rt.console.screen, 5), "Writing ASCII output file.....");

@@ -31,7 +31,7 @@ class ConsoleOutput : public ::testing::Test {
   }
   const Screen& screen() const { return console.screen; }
 
-  ChannelTable files{posix_file_system()};
+  ChannelTable files{native_file_system()};
   Console console;
   Statement out() { return console_statement(console); }
 };

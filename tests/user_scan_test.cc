@@ -153,7 +153,7 @@ class UserFileScan : public ::testing::Test {
   Totals scan(const std::string& bytes, float start_record,
               const std::string& today = "07-15-2026") {
     testing::write_file(dir_.file("USERS.DAT"), bytes);
-    ChannelTable files(posix_file_system());
+    ChannelTable files(native_file_system());
     open_file_channel(files, dir_.file("users.dat"), 2, kUserRecordLength,
                       ChannelMode::record_access);
     const Totals totals = scan_user_file(files, 2, start_record, read_current_date(today));

@@ -142,4 +142,16 @@ bool ScriptedFileSystem::process_gone(int pid) {
   return real_.process_gone(pid);
 }
 
+bool makes_unnamed_temporaries() {
+  FileSystem& fs = native_file_system();
+  std::string directory;
+  if (fs.current_directory(directory) < 0) return false;
+  OutputTarget target;
+  if (fs.find_output_target(directory + "/unnamed-probe", target) < 0) return false;
+  const int handle = fs.create_temporary(target.directory, "");
+  if (handle >= 0) fs.close(handle);
+  fs.close(target.directory);
+  return handle >= 0;
+}
+
 }  // namespace tally::testing

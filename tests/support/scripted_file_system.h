@@ -41,7 +41,7 @@ enum class FsCall {
 
 class ScriptedFileSystem final : public FileSystem {
  public:
-  explicit ScriptedFileSystem(FileSystem& real = posix_file_system()) : real_(real) {}
+  explicit ScriptedFileSystem(FileSystem& real = native_file_system()) : real_(real) {}
 
   /// Makes `times` calls of kind `call`, starting with the `nth` one made after this (counted
   /// from 1), return -errno_value without reaching the real file system. A failed close still
@@ -72,6 +72,11 @@ class ScriptedFileSystem final : public FileSystem {
   int read_link(const std::string& path, std::string& out) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int current_directory(std::string& out) override;
+  bool has_drive_letters() override { return real_.has_drive_letters(); }
+  bool drive_exists(char drive) override { return real_.drive_exists(drive); }
+  int drive_directory(char drive, std::string& out) override {
+    return real_.drive_directory(drive, out);
+  }
   int find_output_target(const std::string& path, OutputTarget& out) override;
   int create_temporary(int directory, const std::string& name) override;
   int set_owner(int handle, unsigned owner, unsigned group) override;
@@ -100,5 +105,10 @@ class ScriptedFileSystem final : public FileSystem {
   std::vector<Rule> rules_;
   std::vector<std::size_t> write_sizes_;
 };
+
+/// Whether the real file system makes unnamed temporary files in the current directory (the
+/// file layer then names one only at the commit); where it makes none (Windows, or a POSIX file
+/// system without them) the temporary file is named from the start.
+bool makes_unnamed_temporaries();
 
 }  // namespace tally::testing

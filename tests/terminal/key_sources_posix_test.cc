@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/key_sources.h"
+#include "shared/key_sources_posix.h"
 #include "support/print_key.h"
 
 namespace tally {

@@ -1,0 +1,495 @@
+// The file system on Windows, through the wide-character calls throughout. Paths of the seam
+// have the drive as their first component ("/C:/BBS/USERS.DAT"); they reach Windows in their
+// DOS form ("C:\BBS\USERS.DAT"). Every failure is reported as the errno that
+// errno_for_windows_error gives for the Windows error.
+//
+// Output files are replaced as on POSIX, as far as Windows allows: a hidden temporary file in
+// the target's directory, flushed, then moved over the target in one step that returns only
+// when it is on the disk. Three calls of the seam have no Windows meaning and are said so where
+// they are: unnamed temporary files, the owner of a file, and the syncing of a directory.
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cwchar>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "shared/file_names.h"
+#include "shared/file_system.h"
+#include "shared/windows_errors.h"
+
+namespace tally {
+namespace {
+
+static_assert(windows_error::file_not_found == ERROR_FILE_NOT_FOUND);
+static_assert(windows_error::path_not_found == ERROR_PATH_NOT_FOUND);
+static_assert(windows_error::access_denied == ERROR_ACCESS_DENIED);
+static_assert(windows_error::sharing_violation == ERROR_SHARING_VIOLATION);
+static_assert(windows_error::lock_violation == ERROR_LOCK_VIOLATION);
+static_assert(windows_error::disk_full == ERROR_DISK_FULL);
+static_assert(windows_error::not_ready == ERROR_NOT_READY);
+static_assert(windows_error::invalid_drive == ERROR_INVALID_DRIVE);
+static_assert(windows_error::write_protect == ERROR_WRITE_PROTECT);
+static_assert(windows_error::file_exists == ERROR_FILE_EXISTS);
+static_assert(windows_error::already_exists == ERROR_ALREADY_EXISTS);
+static_assert(windows_error::unrecognized_media == ERROR_UNRECOGNIZED_MEDIA);
+static_assert(windows_error::no_media_in_drive == ERROR_NO_MEDIA_IN_DRIVE);
+static_assert(windows_error::user_mapped_file == ERROR_USER_MAPPED_FILE);
+
+// How long a file another program holds is waited for: a virus scanner or an indexer that opens
+// a bulletin just written lets go within moments; a program that keeps it open does not.
+constexpr int kBusyRetries = 10;
+constexpr DWORD kBusyWaitMs = 50;
+
+int failed() {
+  return -errno_for_windows_error(GetLastError());
+}
+
+// The named temporary files not yet renamed or removed, in plain static storage so that the
+// console's event handler (on a thread of its own, while the program's thread runs on) can
+// remove them. A slot is filled before it is marked used.
+struct PendingTemporary {
+  volatile LONG used = 0;
+  wchar_t path[MAX_PATH * 2] = {};
+};
+PendingTemporary g_pending[256];
+
+void note_pending(const std::wstring& path) {
+  if (path.size() >= std::size(g_pending[0].path)) return;
+  for (PendingTemporary& slot : g_pending) {
+    if (slot.used != 0) continue;
+    std::wmemcpy(slot.path, path.c_str(), path.size() + 1);
+    InterlockedExchange(&slot.used, 1);
+    return;
+  }
+}
+
+void forget_pending(const std::wstring& path) {
+  for (PendingTemporary& slot : g_pending) {
+    if (slot.used != 0 && path == slot.path) InterlockedExchange(&slot.used, 0);
+  }
+}
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring native(const std::string& path) {
+  return wide(dos_form(path));
+}
+
+// A Windows path ("C:\BBS") as a path of the seam ("/C:/BBS").
+std::string seam_path(const std::wstring& path) {
+  std::string out = narrow(path);
+  while (out.size() > 3 && (out.back() == '\\' || out.back() == '/')) out.pop_back();
+  if (out.size() == 3 && out[1] == ':') out.pop_back();  // "C:\" is the drive itself
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return "/" + out;
+}
+
+bool is_busy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+DWORD desired_access(FileAccess access) {
+  switch (access) {
+    case FileAccess::read_only:
+      return GENERIC_READ;
+    case FileAccess::write_only:
+      return GENERIC_WRITE;
+    case FileAccess::read_write:
+      return GENERIC_READ | GENERIC_WRITE;
+  }
+  return GENERIC_READ;
+}
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  int open_existing(const std::string& path, FileAccess access) override {
+    const std::wstring name = native(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return -EISDIR;
+    // Windows refuses to write a read-only file; said here too, so that it holds for every
+    // account (an emulation run as an administrator may let the write through).
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        access != FileAccess::read_only)
+      return -EACCES;
+    return open_handle(name, access, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  }
+
+  long read(int handle, void* data, std::size_t size) override {
+    DWORD got = 0;
+    if (!ReadFile(at(handle), data, clamp(size), &got, nullptr)) {
+      // A pipe whose writer has gone has simply ended.
+      if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+      return failed();
+    }
+    return static_cast<long>(got);
+  }
+
+  long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override {
+    if (offset < 0) return -EINVAL;
+    // The position moves along on a handle opened without overlapped input; only record access
+    // reads at a position, and it never reads sequentially.
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(at(handle), data, clamp(size), &got, &where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+      return failed();
+    }
+    return static_cast<long>(got);
+  }
+
+  long write(int handle, const void* data, std::size_t size) override {
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t stored = 0;
+    while (stored < size) {
+      DWORD n = 0;
+      if (!WriteFile(at(handle), bytes + stored, clamp(size - stored), &n, nullptr)) {
+        return stored > 0 ? static_cast<long>(stored) : failed();
+      }
+      if (n == 0) break;
+      stored += n;
+    }
+    return static_cast<long>(stored);
+  }
+
+  int set_permissions(int handle, unsigned permissions) override {
+    // Windows keeps no permission bits: a file nobody may write is a read-only file, and any
+    // other keeps the access rights its directory gives every new file.
+    if ((permissions & 0222u) != 0) return 0;
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(at(handle), FileBasicInfo, &info, sizeof info))
+      return failed();
+    info.FileAttributes |= FILE_ATTRIBUTE_READONLY;
+    if (!SetFileInformationByHandle(at(handle), FileBasicInfo, &info, sizeof info)) return failed();
+    return 0;
+  }
+
+  int sync(int handle) override { return FlushFileBuffers(at(handle)) ? 0 : failed(); }
+
+  int close(int handle) override {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= handles_.size()) return -EBADF;
+    Handle& slot = handles_[static_cast<std::size_t>(handle)];
+    const HANDLE h = slot.file;
+    const bool directory = slot.is_directory;
+    slot = Handle{};
+    if (directory) return 0;
+    return CloseHandle(h) ? 0 : failed();
+  }
+
+  int status(const std::string& path, FileStatus& out) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(native(path).c_str(), GetFileExInfoStandard, &data)) return failed();
+    out.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    out.is_regular = !out.is_directory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+    const bool read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    out.permissions = (out.is_directory ? 0555u : 0444u) | (read_only ? 0u : 0222u);
+    return 0;
+  }
+
+  // Links are Windows' own business: it follows them when a file is opened.
+  int read_link(const std::string&, std::string&) override { return -EINVAL; }
+
+  int list_directory(const std::string& path, std::vector<std::string>& names) override {
+    return list_native(native(path), names);
+  }
+
+  static int list_native(const std::wstring& directory, std::vector<std::string>& names) {
+    std::wstring pattern = directory;
+    if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = FindFirstFileW(pattern.c_str(), &entry);
+    names.clear();
+    if (find == INVALID_HANDLE_VALUE) {
+      return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : failed();
+    }
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name != L"." && name != L"..") names.push_back(narrow(name));
+    } while (FindNextFileW(find, &entry));
+    const DWORD error = GetLastError();
+    FindClose(find);
+    return error == ERROR_NO_MORE_FILES ? 0 : -errno_for_windows_error(error);
+  }
+
+  int current_directory(std::string& out) override {
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(text.size()), text.data());
+      if (n == 0) return failed();
+      if (n < text.size()) {
+        text.resize(n);
+        break;
+      }
+      text.resize(n);
+    }
+    out = seam_path(text);
+    return 0;
+  }
+
+  // The directory "handle" is the directory's full path, held for the channel: Win32 has no
+  // call that opens a name relative to a directory handle, so a held OS handle would guard
+  // nothing the path does not. The target is opened for writing to prove that it may be
+  // written, as on POSIX: a read-only one is refused (75), one another program holds without
+  // sharing is waited for and then reported as held (70).
+  int find_output_target(const std::string& path, OutputTarget& out) override {
+    const std::wstring name = native(path);
+    const std::wstring directory = native(directory_of(path));
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return -EISDIR;
+      if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return -EACCES;
+    }
+    out = OutputTarget{};
+    out.name = last_component(path);
+    const int handle =
+        open_handle(name, FileAccess::write_only, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (handle == -ENOENT && attributes == INVALID_FILE_ATTRIBUTES) {
+      // A new file: its directory must be there.
+      const DWORD dir = GetFileAttributesW(directory.c_str());
+      if (dir == INVALID_FILE_ATTRIBUTES) return failed();
+      if ((dir & FILE_ATTRIBUTE_DIRECTORY) == 0) return -ENOTDIR;
+    } else if (handle < 0) {
+      return handle;
+    } else if (GetFileType(at(handle)) != FILE_TYPE_DISK) {
+      out.in_place = handle;  // a device or a pipe: written in place
+    } else {
+      close(handle);  // opened to prove it may be written; it is replaced, not written
+      out.exists = true;
+      out.permissions = 0666;
+    }
+    out.directory = keep_directory(directory);
+    return 0;
+  }
+
+  // Windows has no unnamed files: the file layer then makes a named one. The name begins with
+  // "." (hidden on POSIX), so it is made hidden here; the rename that commits it shows it again.
+  int create_temporary(int directory, const std::string& name) override {
+    if (name.empty()) return -EOPNOTSUPP;
+    const std::wstring path = in_directory(directory, name);
+    const int handle = open_handle(path, FileAccess::write_only, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
+    if (handle >= 0) note_pending(path);
+    return handle;
+  }
+
+  // A new file has the account that makes it as its owner and the access rights its directory
+  // gives every new file; Windows lets no ordinary account give a file to another. Nothing to do.
+  int set_owner(int, unsigned, unsigned) override { return 0; }
+
+  // Only unnamed temporary files are linked, and Windows makes none.
+  int link_temporary(int, int, const std::string&) override { return -EOPNOTSUPP; }
+
+  // MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH rather than ReplaceFileW:
+  // it is one rename of the directory entry whether or not the target exists yet (ReplaceFileW
+  // needs an existing target, so a first run would take another path), it returns only when the
+  // rename is on the disk, and it fails whole. ReplaceFileW merges the old file's attributes,
+  // access rights and streams into the new one, which the file layer does not want (it keeps
+  // what it keeps itself), and has failures that leave the target renamed away.
+  int rename_in(int directory, const std::string& from, const std::string& to) override {
+    const std::wstring source = in_directory(directory, from);
+    const std::wstring target = in_directory(directory, to);
+    const DWORD attributes = GetFileAttributesW(source.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0)
+      SetFileAttributesW(source.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    for (int attempt = 0;; ++attempt) {
+      if (MoveFileExW(source.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        forget_pending(source);
+        return 0;
+      }
+      const DWORD error = GetLastError();
+      // A target another program has open without delete sharing refuses the rename with
+      // "access denied" too; one that may be written (the opening checked) is held, not
+      // protected.
+      const bool held = is_busy(error) || (error == ERROR_ACCESS_DENIED && writable(target));
+      if (!held) return -errno_for_windows_error(error);
+      if (attempt == kBusyRetries) return -EBUSY;
+      Sleep(kBusyWaitMs);
+    }
+  }
+
+  int remove_in(int directory, const std::string& name) override {
+    const std::wstring path = in_directory(directory, name);
+    if (!DeleteFileW(path.c_str())) {
+      // A temporary file made read-only for a target nobody may write is deleted all the same.
+      const DWORD error = GetLastError();
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      const bool read_only = error == ERROR_ACCESS_DENIED &&
+                             attributes != INVALID_FILE_ATTRIBUTES &&
+                             (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+      if (!read_only || !SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) ||
+          !DeleteFileW(path.c_str())) {
+        const DWORD last = read_only ? GetLastError() : error;
+        if (last == ERROR_FILE_NOT_FOUND) forget_pending(path);
+        return -errno_for_windows_error(last);
+      }
+    }
+    forget_pending(path);
+    return 0;
+  }
+
+  // MOVEFILE_WRITE_THROUGH has made the rename durable before rename_in returned; Windows has no
+  // separate flush of a directory's entries.
+  int sync_directory(int) override { return 0; }
+
+  int list_in(int directory, std::vector<std::string>& names) override {
+    return list_native(directory_at(directory), names);
+  }
+
+  // Windows keeps no permission bits and no umask: every new file may be read and written, as
+  // far as its directory's access rights allow.
+  unsigned new_file_permissions() override { return 0666; }
+
+  int process_id() override { return static_cast<int>(GetCurrentProcessId()); }
+
+  // A process that cannot be opened because no process has that id has ended; one that may not
+  // be looked at (another account's) is taken to run on.
+  bool process_gone(int pid) override {
+    const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                       static_cast<DWORD>(pid));
+    if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+  }
+
+  bool has_drive_letters() override { return true; }
+
+  bool drive_exists(char drive) override {
+    const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
+    return GetDriveTypeW(root) != DRIVE_NO_ROOT_DIR;
+  }
+
+  // Windows keeps the current directory of every drive besides the current one; the full path
+  // of "D:" is that directory (the root of D: when none was set).
+  int drive_directory(char drive, std::string& out) override {
+    if (!drive_exists(drive)) return -ENODEV;
+    const wchar_t name[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = GetFullPathNameW(name, static_cast<DWORD>(text.size()), text.data(), nullptr);
+      if (n == 0) return failed();
+      if (n < text.size()) {
+        text.resize(n);
+        break;
+      }
+      text.resize(n);
+    }
+    out = seam_path(text);
+    return 0;
+  }
+
+ private:
+  static DWORD clamp(std::size_t size) {
+    return size > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(size);
+  }
+
+  static bool writable(const std::wstring& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+  }
+
+  // Files are opened without sharing restrictions, so another program may open them too; a
+  // file another program holds without sharing is waited for briefly, then reported as held.
+  int open_handle(const std::wstring& name, FileAccess access, DWORD disposition,
+                  DWORD attributes) {
+    for (int attempt = 0;; ++attempt) {
+      const HANDLE h = CreateFileW(name.c_str(), desired_access(access),
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   disposition, attributes, nullptr);
+      if (h != INVALID_HANDLE_VALUE) return keep(h);
+      const DWORD error = GetLastError();
+      if (!is_busy(error)) return -errno_for_windows_error(error);
+      if (attempt == kBusyRetries) return -EBUSY;
+      Sleep(kBusyWaitMs);
+    }
+  }
+
+  // An open file, or a directory held by its path.
+  struct Handle {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool is_directory = false;
+    std::wstring directory;
+    bool free() const { return file == INVALID_HANDLE_VALUE && !is_directory; }
+  };
+
+  int keep(Handle entry) {
+    for (std::size_t i = 0; i < handles_.size(); ++i) {
+      if (handles_[i].free()) {
+        handles_[i] = std::move(entry);
+        return static_cast<int>(i);
+      }
+    }
+    handles_.push_back(std::move(entry));
+    return static_cast<int>(handles_.size() - 1);
+  }
+
+  int keep(HANDLE h) { return keep(Handle{h, false, {}}); }
+
+  int keep_directory(const std::wstring& directory) {
+    return keep(Handle{INVALID_HANDLE_VALUE, true, directory});
+  }
+
+  HANDLE at(int handle) const {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= handles_.size())
+      return INVALID_HANDLE_VALUE;
+    return handles_[static_cast<std::size_t>(handle)].file;
+  }
+
+  std::wstring directory_at(int handle) const {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= handles_.size()) return {};
+    return handles_[static_cast<std::size_t>(handle)].directory;
+  }
+
+  // The full name of entry `name` of directory `handle`.
+  std::wstring in_directory(int handle, const std::string& name) const {
+    std::wstring path = directory_at(handle);
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path + wide(name);
+  }
+
+  std::vector<Handle> handles_;
+};
+
+}  // namespace
+
+FileSystem& native_file_system() {
+  static WindowsFileSystem instance;
+  return instance;
+}
+
+void remove_pending_temporary_files() {
+  for (PendingTemporary& slot : g_pending) {
+    if (slot.used == 0) continue;
+    SetFileAttributesW(slot.path, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(slot.path);
+  }
+}
+
+}  // namespace tally

@@ -1,0 +1,65 @@
+#pragma once
+/// The two places keys come from on POSIX: a terminal in raw mode, whose special keys arrive as
+/// escape sequences, and standard input that is not a terminal, whose bytes are the keys.
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "shared/key_decoder.h"
+#include "shared/key_sources.h"
+
+namespace tally {
+
+/// Keys typed at the terminal on `fd` (already in raw mode), decoded by KeyDecoder.
+class TerminalKeySource : public KeySource {
+ public:
+  /// How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
+  static constexpr int kEscapeWaitMs = 50;
+
+  explicit TerminalKeySource(int fd) : fd_(fd) {}
+  /// While waiting for a key, `wake_fd` becoming readable calls `on_wake` (a repaint after the
+  /// window changed size or the program was continued); `on_wake` empties it.
+  void set_wake(int wake_fd, std::function<void()> on_wake) {
+    wake_fd_ = wake_fd;
+    on_wake_ = std::move(on_wake);
+  }
+  /// The next key; nullopt when the terminal has gone (end of input, hang-up, read error).
+  std::optional<Key> next_key() override;
+  /// Drops the keys already decoded, the bytes of a sequence begun, and everything the terminal
+  /// has received but not yet delivered.
+  void discard_pending() override;
+
+ private:
+  // Waits until the terminal has input, at most `timeout_ms` (-1: without limit), handling the
+  // wake-ups meanwhile. False on timeout.
+  bool wait_for_input(int timeout_ms);
+
+  int fd_;
+  int wake_fd_ = -1;
+  std::function<void()> on_wake_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+};
+
+/// Bytes of a standard input that is not a terminal, each one key (Key::Kind::byte) as it
+/// stands: no sequences are decoded and 0x7F stays 0x7F.
+class StdinKeySource : public KeySource {
+ public:
+  explicit StdinKeySource(int fd) : fd_(fd) {}
+  /// The next byte; nullopt at the end of the input (or on a read error).
+  std::optional<Key> next_key() override;
+  /// Nothing: the rest of a file or pipe is input yet to come, not keys typed ahead.
+  void discard_pending() override {}
+
+ private:
+  int fd_;
+  unsigned char buffer_[4096];
+  std::size_t count_ = 0;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace tally
