@@ -65,22 +65,7 @@ Key with_modifiers(Key plain, bool shift, bool ctrl, bool alt) {
   if (!shift && !ctrl && !alt) return plain;
   if (plain.kind == Kind::function) return key(Kind::modified_function, plain.value);
   if (!ctrl || shift || alt) return key(Kind::other);
-  switch (plain.kind) {
-    case Kind::left:
-      return key(Kind::ctrl_left);
-    case Kind::right:
-      return key(Kind::ctrl_right);
-    case Kind::home:
-      return key(Kind::ctrl_home);
-    case Kind::end:
-      return key(Kind::ctrl_end);
-    case Kind::page_up:
-      return key(Kind::ctrl_page_up);
-    case Kind::page_down:
-      return key(Kind::ctrl_page_down);
-    default:
-      return key(Kind::other);
-  }
+  return ctrl_moving_key(plain);
 }
 
 constexpr int kReplacementCharacter = 0xFFFD;

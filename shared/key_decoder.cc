@@ -114,22 +114,7 @@ Key with_modifier(Key plain, int modifier) {
     return modifier >= 2 && modifier <= 8 ? key(Kind::modified_function, plain.value) : other();
   }
   if (modifier != kCtrl) return other();
-  switch (plain.kind) {
-    case Kind::left:
-      return key(Kind::ctrl_left);
-    case Kind::right:
-      return key(Kind::ctrl_right);
-    case Kind::home:
-      return key(Kind::ctrl_home);
-    case Kind::end:
-      return key(Kind::ctrl_end);
-    case Kind::page_up:
-      return key(Kind::ctrl_page_up);
-    case Kind::page_down:
-      return key(Kind::ctrl_page_down);
-    default:
-      return other();
-  }
+  return ctrl_moving_key(plain);
 }
 
 // The key of a letter-final sequence (CSI or SS3): arrows, Home, End, F1-F4.
@@ -361,6 +346,25 @@ std::vector<Key> KeyDecoder::timeout() {
   }
   buffer_.clear();
   return keys;
+}
+
+Key ctrl_moving_key(Key plain) {
+  switch (plain.kind) {
+    case Key::Kind::left:
+      return {Key::Kind::ctrl_left, 0};
+    case Key::Kind::right:
+      return {Key::Kind::ctrl_right, 0};
+    case Key::Kind::home:
+      return {Key::Kind::ctrl_home, 0};
+    case Key::Kind::end:
+      return {Key::Kind::ctrl_end, 0};
+    case Key::Kind::page_up:
+      return {Key::Kind::ctrl_page_up, 0};
+    case Key::Kind::page_down:
+      return {Key::Kind::ctrl_page_down, 0};
+    default:
+      return {Key::Kind::other, 0};
+  }
 }
 
 }  // namespace tally

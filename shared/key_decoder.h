@@ -42,6 +42,10 @@ inline Key byte_key(int b) {
   return {Key::Kind::byte, b};
 }
 
+/// The key Ctrl gives with a moving key (Left, Right, Home, End, PgUp, PgDn); Kind::other for
+/// any other key, which Ctrl makes no key of its own.
+Key ctrl_moving_key(Key plain);
+
 /// Turns terminal bytes into keys: xterm, VT and Linux-console sequences, UTF-8 characters
 /// (given as their code page 437 byte), and a lone Esc, which only the timeout settles. The
 /// strings a terminal sends that are no keys (OSC, DCS, APC, PM, SOS) give no key at all.
