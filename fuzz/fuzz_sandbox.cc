@@ -77,7 +77,7 @@ std::vector<std::string> sandbox_names() {
   return names;
 }
 
-SandboxFileSystem::SandboxFileSystem() : real_(native_file_system()) {
+SandboxFileSystem::SandboxFileSystem() : ForwardingFileSystem(native_file_system()) {
   (void)sandbox();
 }
 
@@ -92,94 +92,13 @@ int SandboxFileSystem::open_existing(const std::string& path, FileAccess access)
     if (!inside(path)) return -EACCES;
     changed_.insert(path);
   }
-  return real_.open_existing(path, access);
-}
-
-long SandboxFileSystem::read(int handle, void* data, std::size_t size) {
-  return real_.read(handle, data, size);
-}
-
-long SandboxFileSystem::read_at(int handle, void* data, std::size_t size, std::int64_t offset) {
-  return real_.read_at(handle, data, size, offset);
-}
-
-// Only handles this file system let open for writing can be written.
-long SandboxFileSystem::write(int handle, const void* data, std::size_t size) {
-  return real_.write(handle, data, size);
-}
-
-int SandboxFileSystem::set_permissions(int handle, unsigned permissions) {
-  return real_.set_permissions(handle, permissions);
-}
-
-int SandboxFileSystem::sync(int handle) {
-  return real_.sync(handle);
-}
-
-int SandboxFileSystem::close(int handle) {
-  return real_.close(handle);
-}
-
-int SandboxFileSystem::status(const std::string& path, FileStatus& out) {
-  return real_.status(path, out);
-}
-
-int SandboxFileSystem::read_link(const std::string& path, std::string& out) {
-  return real_.read_link(path, out);
-}
-
-int SandboxFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {
-  return real_.list_directory(path, names);
-}
-
-int SandboxFileSystem::current_directory(std::string& out) {
-  return real_.current_directory(out);
+  return inner().open_existing(path, access);
 }
 
 int SandboxFileSystem::find_output_target(const std::string& path, OutputTarget& out) {
   if (!inside(path)) return -EACCES;
   changed_.insert(path);
-  return real_.find_output_target(path, out);
-}
-
-int SandboxFileSystem::create_temporary(int directory, const std::string& name) {
-  return real_.create_temporary(directory, name);
-}
-
-int SandboxFileSystem::set_owner(int handle, unsigned owner, unsigned group) {
-  return real_.set_owner(handle, owner, group);
-}
-
-int SandboxFileSystem::link_temporary(int handle, int directory, const std::string& name) {
-  return real_.link_temporary(handle, directory, name);
-}
-
-int SandboxFileSystem::rename_in(int directory, const std::string& from, const std::string& to) {
-  return real_.rename_in(directory, from, to);
-}
-
-int SandboxFileSystem::remove_in(int directory, const std::string& name) {
-  return real_.remove_in(directory, name);
-}
-
-int SandboxFileSystem::sync_directory(int directory) {
-  return real_.sync_directory(directory);
-}
-
-int SandboxFileSystem::list_in(int directory, std::vector<std::string>& names) {
-  return real_.list_in(directory, names);
-}
-
-unsigned SandboxFileSystem::new_file_permissions() {
-  return real_.new_file_permissions();
-}
-
-int SandboxFileSystem::process_id() {
-  return real_.process_id();
-}
-
-bool SandboxFileSystem::process_gone(int pid) {
-  return real_.process_gone(pid);
+  return inner().find_output_target(path, out);
 }
 
 }  // namespace tally::fuzzing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/file_system.h"
+#include "shared/forwarding_file_system.h"
 
 namespace tally::fuzzing {
 
@@ -39,7 +40,7 @@ std::vector<std::string> sandbox_names();
 /// The real file system, except that nothing outside the sandbox is created, written, renamed or
 /// removed: such a call fails with EACCES, as a file system refusing the write would. Reading
 /// stays free. Every path the program changed is noted.
-class SandboxFileSystem final : public FileSystem {
+class SandboxFileSystem final : public ForwardingFileSystem {
  public:
   SandboxFileSystem();
 
@@ -47,33 +48,13 @@ class SandboxFileSystem final : public FileSystem {
   const std::set<std::string>& changed() const { return changed_; }
   void forget() { changed_.clear(); }
 
+  // Writing is only allowed inside the sandbox; everything else goes to the real file system.
   int open_existing(const std::string& path, FileAccess access) override;
-  long read(int handle, void* data, std::size_t size) override;
-  long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override;
-  long write(int handle, const void* data, std::size_t size) override;
-  int set_permissions(int handle, unsigned permissions) override;
-  int sync(int handle) override;
-  int close(int handle) override;
-  int status(const std::string& path, FileStatus& out) override;
-  int read_link(const std::string& path, std::string& out) override;
-  int list_directory(const std::string& path, std::vector<std::string>& names) override;
-  int current_directory(std::string& out) override;
   int find_output_target(const std::string& path, OutputTarget& out) override;
-  int create_temporary(int directory, const std::string& name) override;
-  int set_owner(int handle, unsigned owner, unsigned group) override;
-  int link_temporary(int handle, int directory, const std::string& name) override;
-  int rename_in(int directory, const std::string& from, const std::string& to) override;
-  int remove_in(int directory, const std::string& name) override;
-  int sync_directory(int directory) override;
-  int list_in(int directory, std::vector<std::string>& names) override;
-  unsigned new_file_permissions() override;
-  int process_id() override;
-  bool process_gone(int pid) override;
 
  private:
   bool inside(const std::string& path) const;
 
-  FileSystem& real_;
   std::set<std::string> changed_;
 };
 

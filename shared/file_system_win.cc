@@ -107,6 +107,22 @@ std::string seam_path(const std::wstring& path) {
   return "/" + out;
 }
 
+// A path a Win32 call writes into a buffer, as the seam spells it: `fill(size, buffer)` returns
+// the length written, the size needed when the buffer is too small, or 0 on failure.
+template <typename Fill>
+int path_text(Fill fill, std::string& out) {
+  std::wstring text(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = fill(static_cast<DWORD>(text.size()), text.data());
+    if (n == 0) return failed();
+    const bool fitted = n < text.size();
+    text.resize(n);
+    if (fitted) break;
+  }
+  out = seam_path(text);
+  return 0;
+}
+
 bool is_busy(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
@@ -238,18 +254,8 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   int current_directory(std::string& out) override {
-    std::wstring text(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(text.size()), text.data());
-      if (n == 0) return failed();
-      if (n < text.size()) {
-        text.resize(n);
-        break;
-      }
-      text.resize(n);
-    }
-    out = seam_path(text);
-    return 0;
+    return path_text([](DWORD size, wchar_t* buffer) { return GetCurrentDirectoryW(size, buffer); },
+                     out);
   }
 
   // The directory "handle" is the directory's full path, held for the channel: Win32 has no
@@ -390,18 +396,9 @@ class WindowsFileSystem final : public FileSystem {
   int drive_directory(char drive, std::string& out) override {
     if (!drive_exists(drive)) return -ENODEV;
     const wchar_t name[] = {static_cast<wchar_t>(drive), L':', L'\0'};
-    std::wstring text(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD n = GetFullPathNameW(name, static_cast<DWORD>(text.size()), text.data(), nullptr);
-      if (n == 0) return failed();
-      if (n < text.size()) {
-        text.resize(n);
-        break;
-      }
-      text.resize(n);
-    }
-    out = seam_path(text);
-    return 0;
+    return path_text(
+        [&](DWORD size, wchar_t* buffer) { return GetFullPathNameW(name, size, buffer, nullptr); },
+        out);
   }
 
  private:

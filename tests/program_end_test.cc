@@ -14,6 +14,7 @@
 
 #include "shared/file_channels.h"
 #include "shared/file_system.h"
+#include "shared/forwarding_file_system.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
@@ -27,76 +28,34 @@ using namespace std::chrono_literals;
 
 // The real file system, except that every write to a file whose name holds "full" stores
 // nothing, as on a full disk.
-class FullDiskFileSystem : public FileSystem {
+class FullDiskFileSystem : public ForwardingFileSystem {
  public:
+  FullDiskFileSystem() : ForwardingFileSystem(native_file_system()) {}
   int open_existing(const std::string& path, FileAccess access) override {
-    return note(path, real().open_existing(path, access));
-  }
-  long read(int handle, void* data, std::size_t size) override {
-    return real().read(handle, data, size);
-  }
-  long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override {
-    return real().read_at(handle, data, size, offset);
+    return note(path, inner().open_existing(path, access));
   }
   long write(int handle, const void* data, std::size_t size) override {
     for (int full : full_handles_) {
       if (full == handle) return 0;
     }
-    return real().write(handle, data, size);
+    return inner().write(handle, data, size);
   }
-  int set_permissions(int handle, unsigned permissions) override {
-    return real().set_permissions(handle, permissions);
-  }
-  int sync(int handle) override { return real().sync(handle); }
   int close(int handle) override {
     std::erase(full_handles_, handle);
-    return real().close(handle);
-  }
-  int status(const std::string& path, FileStatus& out) override { return real().status(path, out); }
-  int read_link(const std::string& path, std::string& out) override {
-    return real().read_link(path, out);
-  }
-  int list_directory(const std::string& path, std::vector<std::string>& names) override {
-    return real().list_directory(path, names);
-  }
-  int current_directory(std::string& out) override { return real().current_directory(out); }
-  bool has_drive_letters() override { return real().has_drive_letters(); }
-  bool drive_exists(char drive) override { return real().drive_exists(drive); }
-  int drive_directory(char drive, std::string& out) override {
-    return real().drive_directory(drive, out);
+    return inner().close(handle);
   }
   int find_output_target(const std::string& path, OutputTarget& out) override {
-    const int r = real().find_output_target(path, out);
+    const int r = inner().find_output_target(path, out);
     full_target_ = r == 0 && path.find("full") != std::string::npos;
     return r;
   }
   int create_temporary(int directory, const std::string& name) override {
-    const int handle = real().create_temporary(directory, name);
+    const int handle = inner().create_temporary(directory, name);
     if (handle >= 0 && full_target_) full_handles_.push_back(handle);
     return handle;
   }
-  int set_owner(int handle, unsigned owner, unsigned group) override {
-    return real().set_owner(handle, owner, group);
-  }
-  int link_temporary(int handle, int directory, const std::string& name) override {
-    return real().link_temporary(handle, directory, name);
-  }
-  int rename_in(int directory, const std::string& from, const std::string& to) override {
-    return real().rename_in(directory, from, to);
-  }
-  int remove_in(int directory, const std::string& name) override {
-    return real().remove_in(directory, name);
-  }
-  int sync_directory(int directory) override { return real().sync_directory(directory); }
-  int list_in(int directory, std::vector<std::string>& names) override {
-    return real().list_in(directory, names);
-  }
-  unsigned new_file_permissions() override { return real().new_file_permissions(); }
-  int process_id() override { return real().process_id(); }
-  bool process_gone(int pid) override { return real().process_gone(pid); }
 
  private:
-  static FileSystem& real() { return native_file_system(); }
   int note(const std::string& path, int handle) {
     if (handle >= 0 && path.find("full") != std::string::npos) full_handles_.push_back(handle);
     return handle;

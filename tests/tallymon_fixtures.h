@@ -13,6 +13,19 @@
 
 namespace tally::testing {
 
+// The plain transcript of a complete run of tallymon whose user file lies in the current
+// directory (line 2 of the configuration is ".").
+inline constexpr char kCompleteRunTranscript[] =
+    "- TALLYMON v1.00   by Varnholt\n"
+    "\n"
+    "Reading config file....\n"
+    "Reading .\\users.dat file....\n"
+    "Writing ANSI output file.....\n"
+    "Writing ASCII output file.....\n"
+    "\n"
+    "\n"
+    "All done......\n";
+
 /// The fields of one user as the scan reads them.
 struct User {
   std::string name;

@@ -28,17 +28,17 @@ const ScriptedFileSystem::Rule* ScriptedFileSystem::next(FsCall call) {
 
 int ScriptedFileSystem::open_existing(const std::string& path, FileAccess access) {
   if (const Rule* rule = next(FsCall::open_existing)) return -rule->errno_value;
-  return real_.open_existing(path, access);
+  return inner().open_existing(path, access);
 }
 
 long ScriptedFileSystem::read(int handle, void* data, std::size_t size) {
   if (const Rule* rule = next(FsCall::read)) return -rule->errno_value;
-  return real_.read(handle, data, size);
+  return inner().read(handle, data, size);
 }
 
 long ScriptedFileSystem::read_at(int handle, void* data, std::size_t size, std::int64_t offset) {
   if (const Rule* rule = next(FsCall::read_at)) return -rule->errno_value;
-  return real_.read_at(handle, data, size, offset);
+  return inner().read_at(handle, data, size, offset);
 }
 
 long ScriptedFileSystem::write(int handle, const void* data, std::size_t size) {
@@ -46,100 +46,100 @@ long ScriptedFileSystem::write(int handle, const void* data, std::size_t size) {
   if (const Rule* rule = next(FsCall::write)) {
     if (rule->errno_value != 0) return -rule->errno_value;
     const std::size_t part = rule->stored < size ? rule->stored : size;
-    const long stored = real_.write(handle, data, part);
+    const long stored = inner().write(handle, data, part);
     return stored;
   }
-  return real_.write(handle, data, size);
+  return inner().write(handle, data, size);
 }
 
 int ScriptedFileSystem::set_permissions(int handle, unsigned permissions) {
   if (const Rule* rule = next(FsCall::set_permissions)) return -rule->errno_value;
-  return real_.set_permissions(handle, permissions);
+  return inner().set_permissions(handle, permissions);
 }
 
 int ScriptedFileSystem::sync(int handle) {
   if (const Rule* rule = next(FsCall::sync)) return -rule->errno_value;
-  return real_.sync(handle);
+  return inner().sync(handle);
 }
 
 int ScriptedFileSystem::close(int handle) {
   if (const Rule* rule = next(FsCall::close)) {
-    real_.close(handle);
+    inner().close(handle);
     return -rule->errno_value;
   }
-  return real_.close(handle);
+  return inner().close(handle);
 }
 
 int ScriptedFileSystem::status(const std::string& path, FileStatus& out) {
   if (const Rule* rule = next(FsCall::status)) return -rule->errno_value;
-  return real_.status(path, out);
+  return inner().status(path, out);
 }
 
 int ScriptedFileSystem::read_link(const std::string& path, std::string& out) {
   if (const Rule* rule = next(FsCall::read_link)) return -rule->errno_value;
-  return real_.read_link(path, out);
+  return inner().read_link(path, out);
 }
 
 int ScriptedFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {
   if (const Rule* rule = next(FsCall::list_directory)) return -rule->errno_value;
-  return real_.list_directory(path, names);
+  return inner().list_directory(path, names);
 }
 
 int ScriptedFileSystem::current_directory(std::string& out) {
   if (const Rule* rule = next(FsCall::current_directory)) return -rule->errno_value;
-  return real_.current_directory(out);
+  return inner().current_directory(out);
 }
 
 int ScriptedFileSystem::find_output_target(const std::string& path, OutputTarget& out) {
   if (const Rule* rule = next(FsCall::find_output_target)) return -rule->errno_value;
-  return real_.find_output_target(path, out);
+  return inner().find_output_target(path, out);
 }
 
 int ScriptedFileSystem::create_temporary(int directory, const std::string& name) {
   if (const Rule* rule = next(FsCall::create_temporary)) return -rule->errno_value;
-  return real_.create_temporary(directory, name);
+  return inner().create_temporary(directory, name);
 }
 
 int ScriptedFileSystem::set_owner(int handle, unsigned owner, unsigned group) {
   if (const Rule* rule = next(FsCall::set_owner)) return -rule->errno_value;
-  return real_.set_owner(handle, owner, group);
+  return inner().set_owner(handle, owner, group);
 }
 
 int ScriptedFileSystem::link_temporary(int handle, int directory, const std::string& name) {
   if (const Rule* rule = next(FsCall::link_temporary)) return -rule->errno_value;
-  return real_.link_temporary(handle, directory, name);
+  return inner().link_temporary(handle, directory, name);
 }
 
 int ScriptedFileSystem::rename_in(int directory, const std::string& from, const std::string& to) {
   if (const Rule* rule = next(FsCall::rename_in)) return -rule->errno_value;
-  return real_.rename_in(directory, from, to);
+  return inner().rename_in(directory, from, to);
 }
 
 int ScriptedFileSystem::remove_in(int directory, const std::string& name) {
   if (const Rule* rule = next(FsCall::remove_in)) return -rule->errno_value;
-  return real_.remove_in(directory, name);
+  return inner().remove_in(directory, name);
 }
 
 int ScriptedFileSystem::sync_directory(int directory) {
   if (const Rule* rule = next(FsCall::sync_directory)) return -rule->errno_value;
-  return real_.sync_directory(directory);
+  return inner().sync_directory(directory);
 }
 
 int ScriptedFileSystem::list_in(int directory, std::vector<std::string>& names) {
   if (const Rule* rule = next(FsCall::list_in)) return -rule->errno_value;
-  return real_.list_in(directory, names);
+  return inner().list_in(directory, names);
 }
 
 unsigned ScriptedFileSystem::new_file_permissions() {
-  return real_.new_file_permissions();
+  return inner().new_file_permissions();
 }
 
 int ScriptedFileSystem::process_id() {
-  return real_.process_id();
+  return inner().process_id();
 }
 
 bool ScriptedFileSystem::process_gone(int pid) {
-  return real_.process_gone(pid);
+  return inner().process_gone(pid);
 }
 
 bool makes_unnamed_temporaries() {

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "shared/file_system.h"
+#include "shared/forwarding_file_system.h"
 
 namespace tally::testing {
 
@@ -39,9 +39,11 @@ enum class FsCall {
   list_in,
 };
 
-class ScriptedFileSystem final : public FileSystem {
+// Every call is counted, so each is overridden; the drive calls pass on unchanged.
+class ScriptedFileSystem final : public ForwardingFileSystem {
  public:
-  explicit ScriptedFileSystem(FileSystem& real = native_file_system()) : real_(real) {}
+  explicit ScriptedFileSystem(FileSystem& real = native_file_system())
+      : ForwardingFileSystem(real) {}
 
   /// Makes `times` calls of kind `call`, starting with the `nth` one made after this (counted
   /// from 1), return -errno_value without reaching the real file system. A failed close still
@@ -72,11 +74,6 @@ class ScriptedFileSystem final : public FileSystem {
   int read_link(const std::string& path, std::string& out) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int current_directory(std::string& out) override;
-  bool has_drive_letters() override { return real_.has_drive_letters(); }
-  bool drive_exists(char drive) override { return real_.drive_exists(drive); }
-  int drive_directory(char drive, std::string& out) override {
-    return real_.drive_directory(drive, out);
-  }
   int find_output_target(const std::string& path, OutputTarget& out) override;
   int create_temporary(int directory, const std::string& name) override;
   int set_owner(int handle, unsigned owner, unsigned group) override;
@@ -100,7 +97,6 @@ class ScriptedFileSystem final : public FileSystem {
   // Counts the call; returns the rule that covers it, or nullptr.
   const Rule* next(FsCall call);
 
-  FileSystem& real_;
   std::array<int, 19> counts_{};
   std::vector<Rule> rules_;
   std::vector<std::size_t> write_sizes_;

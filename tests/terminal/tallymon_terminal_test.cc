@@ -72,17 +72,7 @@ TEST(TallymonTerminal, RedirectedRunsWriteATranscript) {
     bool whole;              // the report's location that follows is the program's own
   };
   const Row rows[] = {
-      {"complete run", true, 0,
-       "- TALLYMON v1.00   by Varnholt\n"
-       "\n"
-       "Reading config file....\n"
-       "Reading .\\users.dat file....\n"
-       "Writing ANSI output file.....\n"
-       "Writing ASCII output file.....\n"
-       "\n"
-       "\n"
-       "All done......\n",
-       true},
+      {"complete run", true, 0, kCompleteRunTranscript, true},
       // The progress lines only; the report goes to standard error.
       {"no configuration", false, 53,
        "- TALLYMON v1.00   by Varnholt\n"

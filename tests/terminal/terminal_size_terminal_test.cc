@@ -59,16 +59,7 @@ TEST(UnusableTerminal, GeneratorWritesThePlainTranscript) {
     options.columns = t.columns;
     PtySession session(options);
     ASSERT_EQ(session.wait_exit(), exited_with(0));
-    EXPECT_EQ(written(session),
-              "- TALLYMON v1.00   by Varnholt\n"
-              "\n"
-              "Reading config file....\n"
-              "Reading .\\users.dat file....\n"
-              "Writing ANSI output file.....\n"
-              "Writing ASCII output file.....\n"
-              "\n"
-              "\n"
-              "All done......\n");
+    EXPECT_EQ(written(session), kCompleteRunTranscript);
     const TerminalSettings settings = session.terminal_settings();
     EXPECT_TRUE(settings.echo && settings.canonical && settings.signals);
     EXPECT_TRUE(file_exists(dir.file("out.ans")));
