@@ -90,7 +90,7 @@ class ProgramEnding : public ::testing::Test {
     rt.keys = &keys;
     rt.key_prompt_pause = 0ms;
     rt.stdin_is_terminal = stdin_terminal;
-    rt.stdout_is_terminal = stdout_terminal;
+    rt.screen_is_drawn = stdout_terminal;
   }
   void open_output(Program& rt, int number, const std::string& name, const std::string& bytes) {
     open_file_channel(rt.files, dir.file(name), number, kNoRecordLength,
