@@ -57,8 +57,7 @@ int run_main(const std::string& module, const MainOptions& main_options,
   // Keys are read in raw mode by a dialog, and by any program for its key prompt, which only
   // comes when the screen is drawn; so a job whose output is redirected leaves the terminal
   // alone (and is not stopped for touching it from the background).
-  modes.input =
-      program.stdin_is_terminal && (main_options.needs_screen || program.screen_is_drawn);
+  modes.input = program.stdin_is_terminal && (main_options.needs_screen || program.screen_is_drawn);
   modes.output = program.screen_is_drawn;
   modes.break_key_is_input = main_options.break_key_is_input;
   modes.cursor_shapes = terminal_has_cursor_shapes(term);

@@ -56,8 +56,7 @@ int run_main(const std::string& module, const MainOptions& main_options,
   ConsoleModes modes;
   // Keys are read as single keys by a dialog, and by any program for its key prompt, which only
   // comes when the screen is drawn; a run whose output is redirected leaves the console alone.
-  modes.input =
-      program.stdin_is_terminal && (main_options.needs_screen || program.screen_is_drawn);
+  modes.input = program.stdin_is_terminal && (main_options.needs_screen || program.screen_is_drawn);
   modes.output = program.screen_is_drawn;
   modes.break_key_is_input = main_options.break_key_is_input;
   ConsoleRestore console;
