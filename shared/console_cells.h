@@ -27,8 +27,8 @@ std::uint16_t console_attribute(std::uint8_t pc_attribute);
 /// Every cell of `screen`, row by row.
 ConsoleCells console_cells(const Screen& screen);
 
-/// The console cursor's size (percent of the cell it fills) for `shape`: a low underline while
-/// inserting, a full block while overwriting.
+/// The console cursor's size (percent of the cell it fills) for `shape`: a full block (the line
+/// editor's while inserting) or a low underline (while overwriting, and everywhere else).
 unsigned console_cursor_size(CursorShape shape);
 
 }  // namespace tally

@@ -120,11 +120,6 @@ std::string_view cp437_glyph_utf8(std::uint8_t byte) {
   return {g.bytes, g.length};
 }
 
-void append_utf8(std::string& out, char32_t code_point) {
-  const Utf8Glyph g = encode(code_point);
-  out.append(g.bytes, g.length);
-}
-
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {
   const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), ReverseEntry{code_point, 0});
   if (it == kReverse.end() || it->first != code_point) return std::nullopt;

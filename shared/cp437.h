@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace tally {
@@ -15,9 +14,6 @@ char32_t cp437_to_unicode(std::uint8_t byte);
 
 /// The UTF-8 bytes of the glyph of `byte` (1 to 3 bytes, none below 0x20).
 std::string_view cp437_glyph_utf8(std::uint8_t byte);
-
-/// Appends the UTF-8 encoding of `code_point` (at most U+10FFFF, not a surrogate) to `out`.
-void append_utf8(std::string& out, char32_t code_point);
 
 /// The byte whose glyph is `code_point`, or nullopt when no byte shows it. U+0020 gives 0x20.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);

@@ -57,11 +57,6 @@ void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& pat
   channel.open_path = located.path;
 }
 
-// Record access only ever reads: the user file is the board's, and is never written or made.
-void open_for_records(FileSystem& fs, FileChannel& channel, const std::string& path) {
-  open_for_input(fs, channel, path);
-}
-
 // The temporary file's name: "." and the target's name (cut to 64 bytes, so that a long name
 // cannot make it too long), the process id, a random part and ".tmp". The exclusive create
 // proves no other file has it.
@@ -304,7 +299,8 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
       open_for_output(fs, *channel, resolved.path);
       break;
     case ChannelMode::record_access:
-      open_for_records(fs, *channel, resolved.path);
+      // Record access only ever reads: the user file is the board's, never written or made.
+      open_for_input(fs, *channel, resolved.path);
       break;
   }
   channel->at_end = false;

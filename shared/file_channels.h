@@ -19,12 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/channel_mode.h"
 #include "shared/drive_map.h"
 #include "shared/file_system.h"
 
 namespace tally {
-
-enum class ChannelMode { sequential_input = 1, sequential_output = 2, record_access = 4 };
 
 /// One open file.
 struct FileChannel {

@@ -36,7 +36,8 @@ using Kind = Key::Kind;
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kBel = 0x07;
 constexpr unsigned char kStringTerminator = 0x9C;
-constexpr std::size_t kLongestSequence = 32;
+// A sequence is kept to 32 bytes: ESC, [ or O, and 30 of parameters and intermediates.
+constexpr std::size_t kLongestParameters = 30;
 constexpr int kCtrl = 5;
 
 Key key(Kind kind, int value = 0) {
@@ -208,143 +209,190 @@ bool is_string_introducer(unsigned char byte) {
   return byte == 0x9D || byte == 0x90 || byte == 0x9F || byte == 0x9E || byte == 0x98;
 }
 
-// True while `buffer` holds the introducer of a string being skipped.
-bool within_string(std::string_view buffer) {
-  const auto first = static_cast<unsigned char>(buffer[0]);
-  if (buffer.size() == 1) return is_string_introducer(first);
-  return buffer.size() == 2 && first == kEsc &&
-         begins_string(static_cast<unsigned char>(buffer[1]));
-}
-
 }  // namespace
 
 std::vector<Key> KeyDecoder::feed(std::uint8_t byte) {
   std::vector<Key> keys;
-  // A byte that cannot continue the pending sequence settles it and then starts afresh.
-  for (bool again = true; again;) {
-    again = false;
-    if (buffer_.empty()) {
-      if (byte == kEsc || utf8_length(byte) != 0 || is_string_introducer(byte)) {
-        buffer_.push_back(static_cast<char>(byte));
-        string_text_ = string_esc_ = false;
-        string_utf8_ = 0;  // a string's state begins afresh with its introducer
-      } else if (byte == 0x7F) {
-        keys.push_back(byte_key(0x08));  // Backspace, as most terminals send it
-      } else if (byte < 0x80) {
-        keys.push_back(byte_key(byte));
-      } else {
-        keys.push_back(other());
-      }
-      break;
-    }
-    if (within_string(buffer_)) {
-      if (string_esc_) {
-        string_esc_ = false;
-        buffer_.clear();
-        if (byte == '\\') break;  // ST: the string is over
-        // Any other Esc breaks the string off and begins a sequence of its own.
-        buffer_.push_back(static_cast<char>(kEsc));
-        string_text_ = false;
-        string_utf8_ = 0;
-        again = true;
-        continue;
-      }
-      const bool eight_bit = buffer_.size() == 1;
-      if (byte == kBel || (byte == kStringTerminator && (eight_bit || string_utf8_ == 0))) {
-        buffer_.clear();
+  for (Next next = Next::again; next == Next::again;) {
+    switch (state_) {
+      case State::idle:
+        next = from_idle(byte, keys);
         break;
-      }
-      string_text_ = true;
-      if (byte == kEsc) {
-        string_esc_ = true;
-      } else if (string_utf8_ > 0 && byte >= 0x80 && byte <= 0xBF) {
-        --string_utf8_;
-      } else {
-        const std::size_t length = utf8_length(byte);
-        string_utf8_ = length == 0 ? 0 : static_cast<int>(length) - 1;
-      }
-      break;
-    }
-    const auto lead = static_cast<unsigned char>(buffer_[0]);
-    if (lead != kEsc) {  // within a UTF-8 character
-      if (byte < 0x80 || byte > 0xBF) {
-        keys.push_back(other());
-        buffer_.clear();
-        again = true;
-        continue;
-      }
-      buffer_.push_back(static_cast<char>(byte));
-      if (buffer_.size() == utf8_length(lead)) {
-        keys.push_back(decode_utf8(buffer_));
-        buffer_.clear();
-      }
-      break;
-    }
-    if (buffer_.size() == 1) {  // Esc, and what follows it
-      if (byte == '[' || byte == 'O' || begins_string(byte)) {
-        buffer_.push_back(static_cast<char>(byte));
-      } else if (byte == kEsc) {
-        keys.push_back(byte_key(kEsc));  // the first Esc stood alone; the second may begin more
-      } else if (byte < 0x80) {
-        keys.push_back(key(Kind::alt_char, byte));
-        buffer_.clear();
-      } else {
-        keys.push_back(byte_key(kEsc));
-        buffer_.clear();
-        again = true;
-        continue;
-      }
-      break;
-    }
-    const bool csi = buffer_[1] == '[';
-    if (csi && buffer_.size() == 2 && byte == '[') {  // the Linux console's F1 to F5
-      buffer_.push_back('[');
-      break;
-    }
-    if (csi && buffer_.size() == 3 && buffer_[2] == '[') {
-      buffer_.clear();
-      if (byte >= 0x20 && byte < 0x7F) {
-        keys.push_back(byte >= 'A' && byte <= 'E' ? key(Kind::function, byte - 'A' + 1) : other());
-      } else {
-        keys.push_back(other());
-        again = true;
-        continue;
-      }
-      break;
-    }
-    const std::string_view body = std::string_view(buffer_).substr(2);
-    if ((byte >= 0x40 && byte <= 0x7E) || (csi && byte == '$')) {
-      keys.push_back(csi ? decode_csi(body, static_cast<char>(byte))
-                         : decode_ss3(body, static_cast<char>(byte)));
-      buffer_.clear();
-    } else if (byte >= 0x20 && byte <= 0x3F) {
-      // Parameters and intermediates; an overlong sequence is kept short and decodes as other.
-      if (buffer_.size() < kLongestSequence)
-        buffer_.push_back(static_cast<char>(byte));
-      else
-        buffer_.back() = '!';
-    } else {
-      keys.push_back(other());  // broken off by a control byte or a non-ASCII byte
-      buffer_.clear();
-      again = true;
+      case State::escape:
+        next = from_escape(byte, keys);
+        break;
+      case State::csi:
+      case State::ss3:
+        next = from_sequence(byte, keys);
+        break;
+      case State::linux_function:
+        next = from_linux_function(byte, keys);
+        break;
+      case State::utf8:
+        next = from_utf8(byte, keys);
+        break;
+      case State::string:
+        next = from_string(byte);
+        break;
+      case State::string_escape:
+        next = from_string_escape(byte);
+        break;
     }
   }
   return keys;
 }
 
-std::vector<Key> KeyDecoder::timeout() {
-  std::vector<Key> keys;
-  if (buffer_.empty()) return keys;
-  if (within_string(buffer_) && string_text_) {
-    // A string cut short: what came of it is skipped like the whole.
-  } else if (buffer_.size() == 1 && static_cast<unsigned char>(buffer_[0]) == kEsc) {
-    keys.push_back(byte_key(kEsc));
-  } else if (buffer_.size() == 2 && static_cast<unsigned char>(buffer_[0]) == kEsc) {
-    keys.push_back(key(Kind::alt_char, buffer_[1]));  // Alt-[, Alt-O, Alt-] ..., typed as such
+KeyDecoder::Next KeyDecoder::from_idle(std::uint8_t byte, std::vector<Key>& keys) {
+  if (byte == kEsc) {
+    state_ = State::escape;
+  } else if (utf8_length(byte) != 0) {
+    state_ = State::utf8;
+    bytes_.assign(1, static_cast<char>(byte));
+  } else if (is_string_introducer(byte)) {
+    begin_string(0);
+  } else if (byte == 0x7F) {
+    keys.push_back(byte_key(0x08));  // Backspace, as most terminals send it
+  } else if (byte < 0x80) {
+    keys.push_back(byte_key(byte));
   } else {
     keys.push_back(other());
   }
-  buffer_.clear();
+  return Next::done;
+}
+
+KeyDecoder::Next KeyDecoder::from_escape(std::uint8_t byte, std::vector<Key>& keys) {
+  if (byte == '[' || byte == 'O') {
+    state_ = byte == '[' ? State::csi : State::ss3;
+    bytes_.clear();
+  } else if (begins_string(byte)) {
+    begin_string(static_cast<char>(byte));
+  } else if (byte == kEsc) {
+    keys.push_back(byte_key(kEsc));  // the first Esc stood alone; the second may begin more
+  } else if (byte < 0x80) {
+    keys.push_back(key(Kind::alt_char, byte));
+    state_ = State::idle;
+  } else {
+    keys.push_back(byte_key(kEsc));
+    state_ = State::idle;
+    return Next::again;
+  }
+  return Next::done;
+}
+
+KeyDecoder::Next KeyDecoder::from_sequence(std::uint8_t byte, std::vector<Key>& keys) {
+  const bool csi = state_ == State::csi;
+  if (csi && bytes_.empty() && byte == '[') {
+    state_ = State::linux_function;
+    return Next::done;
+  }
+  if ((byte >= 0x40 && byte <= 0x7E) || (csi && byte == '$')) {
+    keys.push_back(csi ? decode_csi(bytes_, static_cast<char>(byte))
+                       : decode_ss3(bytes_, static_cast<char>(byte)));
+    state_ = State::idle;
+    return Next::done;
+  }
+  if (byte >= 0x20 && byte <= 0x3F) {
+    // Parameters and intermediates; an overlong sequence is kept short and decodes as other.
+    if (bytes_.size() < kLongestParameters)
+      bytes_.push_back(static_cast<char>(byte));
+    else
+      bytes_.back() = '!';
+    return Next::done;
+  }
+  keys.push_back(other());  // broken off by a control byte or a non-ASCII byte
+  state_ = State::idle;
+  return Next::again;
+}
+
+KeyDecoder::Next KeyDecoder::from_linux_function(std::uint8_t byte, std::vector<Key>& keys) {
+  state_ = State::idle;
+  if (byte >= 0x20 && byte < 0x7F) {
+    keys.push_back(byte >= 'A' && byte <= 'E' ? key(Kind::function, byte - 'A' + 1) : other());
+    return Next::done;
+  }
+  keys.push_back(other());
+  return Next::again;
+}
+
+KeyDecoder::Next KeyDecoder::from_utf8(std::uint8_t byte, std::vector<Key>& keys) {
+  if (byte < 0x80 || byte > 0xBF) {
+    keys.push_back(other());
+    state_ = State::idle;
+    return Next::again;
+  }
+  bytes_.push_back(static_cast<char>(byte));
+  if (bytes_.size() == utf8_length(static_cast<unsigned char>(bytes_[0]))) {
+    keys.push_back(decode_utf8(bytes_));
+    state_ = State::idle;
+  }
+  return Next::done;
+}
+
+void KeyDecoder::begin_string(char letter) {
+  state_ = State::string;
+  string_letter_ = letter;
+  string_text_ = false;
+  string_utf8_ = 0;
+}
+
+KeyDecoder::Next KeyDecoder::from_string(std::uint8_t byte) {
+  const bool eight_bit = string_letter_ == 0;
+  if (byte == kBel || (byte == kStringTerminator && (eight_bit || string_utf8_ == 0))) {
+    state_ = State::idle;
+    return Next::done;
+  }
+  string_text_ = true;
+  if (byte == kEsc) {
+    state_ = State::string_escape;
+  } else if (string_utf8_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+    --string_utf8_;
+  } else {
+    const std::size_t length = utf8_length(byte);
+    string_utf8_ = length == 0 ? 0 : static_cast<int>(length) - 1;
+  }
+  return Next::done;
+}
+
+KeyDecoder::Next KeyDecoder::from_string_escape(std::uint8_t byte) {
+  if (byte == '\\') {  // ST: the string is over
+    state_ = State::idle;
+    return Next::done;
+  }
+  // Any other Esc breaks the string off and begins a sequence of its own.
+  state_ = State::escape;
+  return Next::again;
+}
+
+std::vector<Key> KeyDecoder::timeout() {
+  std::vector<Key> keys;
+  switch (state_) {
+    case State::idle:
+      return keys;
+    case State::escape:
+      keys.push_back(byte_key(kEsc));
+      break;
+    case State::csi:
+    case State::ss3:
+      // Alt-[ and Alt-O, typed as such; a sequence cut short is some other key.
+      if (bytes_.empty()) {
+        keys.push_back(key(Kind::alt_char, state_ == State::csi ? '[' : 'O'));
+      } else {
+        keys.push_back(other());
+      }
+      break;
+    case State::string:
+    case State::string_escape:
+      // A string cut short: what came of it is skipped like the whole. Before any text, Esc and
+      // its letter were Alt-], Alt-P ... typed as such.
+      if (string_text_) break;
+      keys.push_back(string_letter_ != 0 ? key(Kind::alt_char, string_letter_) : other());
+      break;
+    case State::linux_function:
+    case State::utf8:
+      keys.push_back(other());
+      break;
+  }
+  state_ = State::idle;
   return keys;
 }
 

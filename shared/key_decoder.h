@@ -56,13 +56,36 @@ class KeyDecoder {
   /// No byte arrived within the wait: a pending lone Esc (or an unfinished sequence) is settled.
   std::vector<Key> timeout();
   /// True while a sequence has begun and is not yet complete.
-  bool pending() const { return !buffer_.empty(); }
+  bool pending() const { return state_ != State::idle; }
 
  private:
-  std::string buffer_;
-  // While a terminal string is skipped, buffer_ holds its introducer.
+  enum class State {
+    idle,            // nothing begun
+    escape,          // Esc, and what follows it is not known yet
+    csi,             // ESC [ and the parameters and intermediates so far
+    ss3,             // ESC O and the same
+    linux_function,  // ESC [ [: the Linux console's F1 to F5
+    utf8,            // a UTF-8 character begun
+    string,          // a terminal string being skipped
+    string_escape,   // the same, its last byte Esc, which "\" makes the string's end
+  };
+  // After a state has taken a byte: done with it, or the byte broke off what was pending (now
+  // settled) and is taken again from State::idle or State::escape.
+  enum class Next { done, again };
+
+  Next from_idle(std::uint8_t byte, std::vector<Key>& keys);
+  Next from_escape(std::uint8_t byte, std::vector<Key>& keys);
+  Next from_sequence(std::uint8_t byte, std::vector<Key>& keys);  // csi and ss3
+  Next from_linux_function(std::uint8_t byte, std::vector<Key>& keys);
+  Next from_utf8(std::uint8_t byte, std::vector<Key>& keys);
+  Next from_string(std::uint8_t byte);
+  Next from_string_escape(std::uint8_t byte);
+  void begin_string(char letter);
+
+  State state_ = State::idle;
+  std::string bytes_;         // utf8: the character's bytes; csi, ss3: parameters, intermediates
+  char string_letter_ = 0;    // the letter after Esc that began the string; 0 for an 8-bit one
   bool string_text_ = false;  // a byte of the string's text has arrived
-  bool string_esc_ = false;   // the last byte was Esc, which "\" makes the string's end
   int string_utf8_ = 0;       // continuation bytes still due for a UTF-8 character of the text
 };
 

@@ -1,8 +1,8 @@
 #pragma once
-/// Where keys come from: the interface the line entry reads keys through, and the key source of
-/// this process's standard input: the console's keyboard when standard input is one, else the
-/// bytes of standard input, each one key. The platform's own sources sit behind this
-/// (key_sources_posix.h, console_win.h).
+/// Where keys come from: the interface the line entry reads keys through, and on Windows the key
+/// source of this process's standard input: the console's keyboard when standard input is one,
+/// else the bytes of standard input, each one key. On POSIX run_main makes its sources itself
+/// (key_sources_posix.h), the terminal's with the wake-up of its presenter.
 
 #include <memory>
 #include <optional>
@@ -21,8 +21,9 @@ class KeySource {
   virtual void discard_pending() = 0;
 };
 
-/// The key source of this process's standard input: the keyboard of the terminal or console
-/// (already set up for single keys) when `stdin_is_terminal`, otherwise its bytes as they stand.
+/// Windows (key_sources_win.cc): the key source of this process's standard input: the console's
+/// keyboard (already set up for single keys) when `stdin_is_terminal`, otherwise its bytes as
+/// they stand.
 std::unique_ptr<KeySource> native_key_source(bool stdin_is_terminal);
 
 }  // namespace tally

@@ -90,9 +90,4 @@ std::optional<Key> StdinKeySource::next_key() {
   return byte_key(buffer_[position_++]);
 }
 
-std::unique_ptr<KeySource> native_key_source(bool stdin_is_terminal) {
-  if (stdin_is_terminal) return std::make_unique<TerminalKeySource>(STDIN_FILENO);
-  return std::make_unique<StdinKeySource>(STDIN_FILENO);
-}
-
 }  // namespace tally

@@ -25,10 +25,12 @@ struct Program {
   Console console;
   KeySource* keys = nullptr;  // null: no keys at all (the key prompt takes none)
   bool stdin_is_terminal = false;
-  bool stdout_is_terminal = false;
+  // The console is drawn on standard output: a terminal it can be drawn on (can_draw_on), or on
+  // Windows a console. Otherwise standard output gets the transcript.
+  bool screen_is_drawn = false;
   // How long the key prompt waits before it drops the keys typed ahead of it.
   std::chrono::milliseconds key_prompt_pause{300};
-  // Standard error. When standard output is not a terminal, the error report goes here instead
+  // Standard error. When the screen is not drawn, the error report goes here instead
   // of into the transcript. Null: there is none, and the report stays on the console.
   std::function<void(std::string_view)> error_output;
   // Set by run_program after an error end: the line naming the file and the cause

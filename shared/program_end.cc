@@ -117,7 +117,7 @@ void break_end(Console& console, KeySource& keys) {
 }
 
 int run_program(Program& program, const std::function<void(Program&)>& body) {
-  const bool to_error_stream = program.error_output && !program.stdout_is_terminal;
+  const bool to_error_stream = program.error_output && !program.screen_is_drawn;
   const ErrorReport report{program.console, program.module_name,
                            to_error_stream ? &program.error_output : nullptr, program.error_cause,
                            program.files.file_system->has_drive_letters()};
@@ -139,7 +139,7 @@ int run_program(Program& program, const std::function<void(Program&)>& body) {
   // target as it was.
   const CloseMode how = outcome.kind == EndKind::normal ? CloseMode::commit : CloseMode::discard;
   close_every_channel(program.files, report, how, outcome);
-  if (outcome.kind != EndKind::normal && program.stdin_is_terminal && program.stdout_is_terminal)
+  if (outcome.kind != EndKind::normal && program.stdin_is_terminal && program.screen_is_drawn)
     key_prompt(program.console, program.keys, program.key_prompt_pause);
   console_finish(program.console);
   return exit_status(outcome);

@@ -42,7 +42,7 @@ int run_main(const std::string& module, const MainOptions& main_options,
   const TerminalSize size = terminal_size(STDOUT_FILENO);
   if (isatty(STDOUT_FILENO) == 1) {
     if (can_draw_on(term, size)) {
-      program.stdout_is_terminal = true;
+      program.screen_is_drawn = true;
     } else if (main_options.needs_screen) {
       write_all(STDERR_FILENO, command_name(module) + ": " + terminal_refusal(term, size) + "\n");
       return kUsageErrorExitStatus;
@@ -57,9 +57,8 @@ int run_main(const std::string& module, const MainOptions& main_options,
   // Keys are read in raw mode by a dialog, and by any program for its key prompt, which only
   // comes when the screen is drawn; so a job whose output is redirected leaves the terminal
   // alone (and is not stopped for touching it from the background).
-  modes.input =
-      program.stdin_is_terminal && (main_options.needs_screen || program.stdout_is_terminal);
-  modes.output = program.stdout_is_terminal;
+  modes.input = program.stdin_is_terminal && (main_options.needs_screen || program.screen_is_drawn);
+  modes.output = program.screen_is_drawn;
   modes.break_key_is_input = main_options.break_key_is_input;
   modes.cursor_shapes = terminal_has_cursor_shapes(term);
   TerminalRestore terminal;
@@ -68,7 +67,7 @@ int run_main(const std::string& module, const MainOptions& main_options,
   int output_errno = 0;  // the first failed write of the transcript
   std::unique_ptr<ConsolePresenter> presenter;
   TerminalPresenter* terminal_presenter = nullptr;
-  if (program.stdout_is_terminal) {
+  if (program.screen_is_drawn) {
     RenderOptions options;
     options.cursor_shapes = modes.cursor_shapes;
     if (size.rows == kMinimumRows) options.rows = kMinimumRows;
@@ -111,8 +110,7 @@ int run_main(const std::string& module, const MainOptions& main_options,
     terminal.restore();
     throw;
   }
-  // run_program has finished the console; the keyboard's settings are restored here as well.
-  console_finish(program.console);
+  // run_program has finished the console; the terminal's settings are given back here.
   terminal.restore();
   program.console.presenter = nullptr;
   // Below the last screen row, or in the error stream of a redirected run.

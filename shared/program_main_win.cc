@@ -51,21 +51,20 @@ int run_main(const std::string& module, const MainOptions& main_options,
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
   program.stdin_is_terminal = is_console(GetStdHandle(STD_INPUT_HANDLE));
-  program.stdout_is_terminal = is_console(output);
+  program.screen_is_drawn = is_console(output);
 
   ConsoleModes modes;
   // Keys are read as single keys by a dialog, and by any program for its key prompt, which only
   // comes when the screen is drawn; a run whose output is redirected leaves the console alone.
-  modes.input =
-      program.stdin_is_terminal && (main_options.needs_screen || program.stdout_is_terminal);
-  modes.output = program.stdout_is_terminal;
+  modes.input = program.stdin_is_terminal && (main_options.needs_screen || program.screen_is_drawn);
+  modes.output = program.screen_is_drawn;
   modes.break_key_is_input = main_options.break_key_is_input;
   ConsoleRestore console;
   console.enter(modes);
 
   int output_errno = 0;  // the first failed write of the transcript
   std::unique_ptr<ConsolePresenter> presenter;
-  if (program.stdout_is_terminal) {
+  if (program.screen_is_drawn) {
     presenter = std::make_unique<WindowsConsolePresenter>(console);
   } else {
     // A transcript that cannot be written (a full disk under the log) does not stop the run:
@@ -88,8 +87,7 @@ int run_main(const std::string& module, const MainOptions& main_options,
     console.restore();
     throw;
   }
-  // run_program has finished the console; the keyboard's settings are restored here as well.
-  console_finish(program.console);
+  // run_program has finished the console; the console's settings are given back here.
   console.restore();
   program.console.presenter = nullptr;
   // Below the last screen row, or in the error stream of a redirected run.

@@ -6,25 +6,20 @@
 namespace tally {
 namespace {
 
-struct MessageRow {
-  int number;
-  const char* text;
-};
-
-// The text of every error number that has one; any other number is "Unprintable error".
-constexpr MessageRow kMessages[] = {
-    {5, "Illegal function call"},   {6, "Overflow"},
-    {7, "Out of memory"},           {11, "Division by zero"},
-    {25, "Device fault"},           {52, "Bad file name or number"},
-    {53, "File not found"},         {54, "Bad file mode"},
-    {55, "File already open"},      {57, "Device I/O error"},
-    {59, "Bad record length"},      {61, "Disk full"},
-    {62, "Input past end of file"}, {63, "Bad record number"},
-    {64, "Bad file name"},          {67, "Too many files"},
-    {68, "Device unavailable"},     {70, "Permission denied"},
-    {71, "Disk not ready"},         {72, "Disk-media error"},
-    {75, "Path/File access error"}, {76, "Path not found"},
-};
+// Numbers strictly rising (so each has one row) from 1 to 255, and each message its own: the
+// names in error:: find their number by its message.
+constexpr bool table_is_sound() {
+  int previous = 0;
+  for (const ErrorText& row : kErrorTable) {
+    if (row.number <= previous || row.number > 255 || row.message.empty()) return false;
+    previous = row.number;
+    int same = 0;
+    for (const ErrorText& other : kErrorTable) same += other.message == row.message ? 1 : 0;
+    if (same != 1) return false;
+  }
+  return true;
+}
+static_assert(table_is_sound());
 
 constexpr const char* kUnprintable = "Unprintable error";
 
@@ -53,8 +48,8 @@ std::string format_location(ErrorLocation where) {
 }
 
 std::string_view error_message(int number) {
-  for (const MessageRow& row : kMessages) {
-    if (row.number == number) return row.text;
+  for (const ErrorText& row : kErrorTable) {
+    if (row.number == number) return row.message;
   }
   return kUnprintable;
 }
@@ -65,10 +60,6 @@ const char* RuntimeError::what() const noexcept {
 
 void raise_runtime_error(int number, const char* file, unsigned line) {
   throw RuntimeError(number, location_of(file, line));
-}
-
-void raise_runtime_error_at(int number, ErrorLocation where) {
-  throw RuntimeError(number, where);
 }
 
 void raise_runtime_error_for(int number, std::string reason, const char* file, unsigned line) {

@@ -9,30 +9,61 @@
 
 namespace tally {
 
-/// Error numbers the programs can raise.
+/// A run-time error that has a message of its own.
+struct ErrorText {
+  int number;  // 1 to 255
+  std::string_view message;
+};
+
+/// The run-time errors with a message of their own, in number order: the one list of the errors'
+/// numbers and messages. Any other number from 1 to 255 has the message "Unprintable error".
+inline constexpr ErrorText kErrorTable[] = {
+    {5, "Illegal function call"},   {6, "Overflow"},
+    {7, "Out of memory"},           {11, "Division by zero"},
+    {25, "Device fault"},           {52, "Bad file name or number"},
+    {53, "File not found"},         {54, "Bad file mode"},
+    {55, "File already open"},      {57, "Device I/O error"},
+    {59, "Bad record length"},      {61, "Disk full"},
+    {62, "Input past end of file"}, {63, "Bad record number"},
+    {64, "Bad file name"},          {67, "Too many files"},
+    {68, "Device unavailable"},     {70, "Permission denied"},
+    {71, "Disk not ready"},         {72, "Disk-media error"},
+    {75, "Path/File access error"}, {76, "Path not found"},
+};
+
+/// The number of the error in kErrorTable whose message is `message`. A message that is not in
+/// the table does not compile.
+consteval int error_numbered(std::string_view message) {
+  for (const ErrorText& row : kErrorTable) {
+    if (row.message == message) return row.number;
+  }
+  throw "no run-time error has this message";
+}
+
+/// The errors by name, each taken from its row of kErrorTable.
 namespace error {
-inline constexpr int illegal_function_call = 5;
-inline constexpr int overflow = 6;
-inline constexpr int out_of_memory = 7;
-inline constexpr int division_by_zero = 11;
-inline constexpr int device_fault = 25;
-inline constexpr int bad_file_name_or_number = 52;
-inline constexpr int file_not_found = 53;
-inline constexpr int bad_file_mode = 54;
-inline constexpr int file_already_open = 55;
-inline constexpr int device_io_error = 57;
-inline constexpr int bad_record_length = 59;
-inline constexpr int disk_full = 61;
-inline constexpr int input_past_end = 62;
-inline constexpr int bad_record_number = 63;
-inline constexpr int bad_file_name = 64;
-inline constexpr int too_many_files = 67;
-inline constexpr int device_unavailable = 68;
-inline constexpr int permission_denied = 70;
-inline constexpr int disk_not_ready = 71;
-inline constexpr int disk_media_error = 72;
-inline constexpr int path_file_access_error = 75;
-inline constexpr int path_not_found = 76;
+inline constexpr int illegal_function_call = error_numbered("Illegal function call");
+inline constexpr int overflow = error_numbered("Overflow");
+inline constexpr int out_of_memory = error_numbered("Out of memory");
+inline constexpr int division_by_zero = error_numbered("Division by zero");
+inline constexpr int device_fault = error_numbered("Device fault");
+inline constexpr int bad_file_name_or_number = error_numbered("Bad file name or number");
+inline constexpr int file_not_found = error_numbered("File not found");
+inline constexpr int bad_file_mode = error_numbered("Bad file mode");
+inline constexpr int file_already_open = error_numbered("File already open");
+inline constexpr int device_io_error = error_numbered("Device I/O error");
+inline constexpr int bad_record_length = error_numbered("Bad record length");
+inline constexpr int disk_full = error_numbered("Disk full");
+inline constexpr int input_past_end = error_numbered("Input past end of file");
+inline constexpr int bad_record_number = error_numbered("Bad record number");
+inline constexpr int bad_file_name = error_numbered("Bad file name");
+inline constexpr int too_many_files = error_numbered("Too many files");
+inline constexpr int device_unavailable = error_numbered("Device unavailable");
+inline constexpr int permission_denied = error_numbered("Permission denied");
+inline constexpr int disk_not_ready = error_numbered("Disk not ready");
+inline constexpr int disk_media_error = error_numbered("Disk-media error");
+inline constexpr int path_file_access_error = error_numbered("Path/File access error");
+inline constexpr int path_not_found = error_numbered("Path not found");
 }  // namespace error
 
 /// Where an error was raised: two 16-bit numbers, printed as SSSS:OOOO. The segment names the
@@ -89,9 +120,6 @@ std::string error_cause_line(std::string_view program, const RuntimeError& failu
 /// Raises run-time error `number`; never returns. The location is taken from the call site.
 [[noreturn]] void raise_runtime_error(int number, const char* file = __builtin_FILE(),
                                       unsigned line = __builtin_LINE());
-
-/// Raises run-time error `number` at a location the caller already holds.
-[[noreturn]] void raise_runtime_error_at(int number, ErrorLocation where);
 
 /// Raises run-time error `number` with the reason in a few words, for standard error.
 [[noreturn]] void raise_runtime_error_for(int number, std::string reason,

@@ -12,21 +12,30 @@ constexpr int kConsoleWidth = kScreenColumns;
 constexpr int kFileWidth = 255;
 constexpr int kZoneWidth = 14;
 
-bool to_console(const StatementTarget& t) {
-  return t.console != nullptr;
-}
+// Each rule once for each kind of target; the statement's operations below are written once
+// for both.
 
-FileChannel& target_file(const StatementTarget& t) {
+FileChannel& target_file(const FileTarget& t) {
   FileChannel* file = find_channel(*t.files, t.number);
   if (file == nullptr) raise_runtime_error(error::bad_file_name_or_number);
   return *file;
 }
 
-int column_of(const StatementTarget& t) {
-  return to_console(t) ? console_column(*t.console) : target_file(t).column;
+int line_width(const ConsoleTarget&) {
+  return kConsoleWidth;
+}
+int line_width(const FileTarget&) {
+  return kFileWidth;
 }
 
-void write_file_byte(const StatementTarget& t, std::uint8_t byte) {
+int column_of(const ConsoleTarget& t) {
+  return console_column(*t.console);
+}
+int column_of(const FileTarget& t) {
+  return target_file(t).column;
+}
+
+void write_file_byte(const FileTarget& t, std::uint8_t byte) {
   write_channel_byte(*t.files, t.number, byte);
   // Looked up after the write: a write that fails releases the channel before it raises, and
   // one that succeeds leaves it where it was.
@@ -38,103 +47,122 @@ void write_file_byte(const StatementTarget& t, std::uint8_t byte) {
   }
 }
 
-void write_bytes(const StatementTarget& t, std::string_view bytes) {
-  if (to_console(t)) {
-    console_put(*t.console, bytes);
-  } else {
-    for (char byte : bytes) write_file_byte(t, static_cast<std::uint8_t>(byte));
-  }
+void write_bytes(const ConsoleTarget& t, std::string_view bytes) {
+  console_put(*t.console, bytes);
+}
+void write_bytes(const FileTarget& t, std::string_view bytes) {
+  for (char byte : bytes) write_file_byte(t, static_cast<std::uint8_t>(byte));
 }
 
-void write_blanks(const StatementTarget& t, int count) {
+template <class Target>
+void write_blanks(const Target& t, int count) {
   if (count > 0) write_bytes(t, std::string(static_cast<std::size_t>(count), ' '));
 }
 
-void write_line_end(const StatementTarget& t) {
-  if (to_console(t)) {
-    console_new_line(*t.console);
-  } else {
-    write_file_byte(t, 0x0D);
-    write_file_byte(t, 0x0A);
-  }
+void write_line_end(const ConsoleTarget& t) {
+  console_new_line(*t.console);
+}
+void write_line_end(const FileTarget& t) {
+  write_file_byte(t, 0x0D);
+  write_file_byte(t, 0x0A);
 }
 
 // On the console an item that does not fit in the rest of the line starts a new one; an item
 // longer than a whole line starts at column 0 and the console's own wrapping breaks it. A file
 // line is never broken.
-void apply_fit_rule(const StatementTarget& t, std::size_t length) {
-  if (!to_console(t)) return;
+void apply_fit_rule(const ConsoleTarget& t, std::size_t length) {
   const int column = console_column(*t.console);
   if (column != 0 && length > static_cast<std::size_t>(kConsoleWidth - column)) {
     console_new_line(*t.console);
   }
 }
+void apply_fit_rule(const FileTarget&, std::size_t) {}
 
-void move_to_next_zone(const StatementTarget& t) {
+// Only the console can run short of room: no whole zone would be left after the move.
+void move_to_next_zone(const ConsoleTarget& t) {
   const int column = column_of(t);
   const int step = kZoneWidth - column % kZoneWidth;
-  // Only the console can run short of room: no whole zone would be left after the move.
-  if (to_console(t) && kConsoleWidth - column < step + kZoneWidth) {
+  if (kConsoleWidth - column < step + kZoneWidth) {
     write_line_end(t);
   } else {
     write_blanks(t, step);
   }
 }
+void move_to_next_zone(const FileTarget& t) {
+  const int column = column_of(t);
+  write_blanks(t, kZoneWidth - column % kZoneWidth);
+}
 
 // Brings the console display up to date once per operation.
-void finish_operation(const StatementTarget& t) {
-  if (to_console(t)) console_present(*t.console);
+void finish_operation(const ConsoleTarget& t) {
+  console_present(*t.console);
+}
+void finish_operation(const FileTarget&) {}
+
+template <class Target>
+void write_text(const Target& t, std::string_view text, Ending ending) {
+  apply_fit_rule(t, text.size());
+  write_bytes(t, text);
+  switch (ending) {
+    case Ending::none:
+      break;
+    case Ending::line_end:
+      write_line_end(t);
+      break;
+    case Ending::next_zone:
+      move_to_next_zone(t);
+      break;
+  }
+  finish_operation(t);
+}
+
+template <class Target>
+void write_number(const Target& t, float value) {
+  const std::string text = print_form(value);
+  apply_fit_rule(t, text.size());
+  write_bytes(t, text);
+  finish_operation(t);
+}
+
+template <class Target>
+void write_tab(const Target& t, int n) {
+  const int width = line_width(t);
+  const int target = (n >= 1 ? n - 1 : 0) % width;
+  const int column = column_of(t);
+  if (target < column) {
+    write_line_end(t);
+    write_blanks(t, target);
+  } else {
+    write_blanks(t, target - column);
+  }
+  finish_operation(t);
 }
 
 }  // namespace
 
 Statement console_statement(Console& console) {
-  return Statement(StatementTarget{&console, nullptr, 0});
+  return Statement(ConsoleTarget{&console});
 }
 
 Statement file_statement(ChannelTable& files, int number) {
   FileChannel* file = number >= 1 && number <= 255 ? find_channel(files, number) : nullptr;
   if (file == nullptr) raise_runtime_error(error::bad_file_name_or_number);
   if (file->mode != ChannelMode::sequential_output) raise_runtime_error(error::bad_file_mode);
-  return Statement(StatementTarget{nullptr, &files, number});
+  return Statement(FileTarget{&files, number});
 }
 
 Statement& Statement::text(std::string_view text, Ending ending) {
-  apply_fit_rule(target_, text.size());
-  write_bytes(target_, text);
-  switch (ending) {
-    case Ending::none:
-      break;
-    case Ending::line_end:
-      write_line_end(target_);
-      break;
-    case Ending::next_zone:
-      move_to_next_zone(target_);
-      break;
-  }
-  finish_operation(target_);
+  std::visit([&](const auto& t) { write_text(t, text, ending); }, target_);
   return *this;
 }
 
 Statement& Statement::number(float value) {
-  const std::string text = print_form(value);
-  apply_fit_rule(target_, text.size());
-  write_bytes(target_, text);
-  finish_operation(target_);
+  std::visit([&](const auto& t) { write_number(t, value); }, target_);
   return *this;
 }
 
 Statement& Statement::tab(int n) {
-  const int width = to_console(target_) ? kConsoleWidth : kFileWidth;
-  const int target = (n >= 1 ? n - 1 : 0) % width;
-  const int column = column_of(target_);
-  if (target < column) {
-    write_line_end(target_);
-    write_blanks(target_, target);
-  } else {
-    write_blanks(target_, target - column);
-  }
-  finish_operation(target_);
+  std::visit([&](const auto& t) { write_tab(t, n); }, target_);
   return *this;
 }
 

@@ -7,6 +7,7 @@
 ///   console_statement(console).text("All done......", Ending::line_end);
 
 #include <string_view>
+#include <variant>
 
 #include "shared/console.h"
 #include "shared/file_channels.h"
@@ -16,12 +17,18 @@ namespace tally {
 /// How an item ends.
 enum class Ending { none, line_end, next_zone };
 
-/// Where a statement writes: the console, or file channel `number` of `files`.
-struct StatementTarget {
-  Console* console = nullptr;  // null for a file statement
-  ChannelTable* files = nullptr;
-  int number = 0;
+/// A statement's target: the console...
+struct ConsoleTarget {
+  Console* console;
 };
+
+/// ...or file channel `number` of `files`.
+struct FileTarget {
+  ChannelTable* files;
+  int number;
+};
+
+using StatementTarget = std::variant<ConsoleTarget, FileTarget>;
 
 /// One output statement. A statement to a file may end without a line end and the next one
 /// carry on the same line: the file's column belongs to its channel.

@@ -9,23 +9,25 @@
 
 namespace tally {
 
-/// Members in the order in which they are computed: the first average out of range is the one
-/// that stops the run.
+/// The averages in the order in which they are computed: the first one out of range is the one
+/// that stops the run. Six are rounded to whole numbers in the 16-bit range ("whole"); the five
+/// fractions ("fraction") are printed only through their three-character texts below. The
+/// majority sex is settled after all of them.
 struct Averages {
   float user_count = 0;
-  float avg_timebank_minutes = 0;  // whole numbers, 16-bit range, from here...
-  float avg_minutes_online = 0;
-  float avg_posts = 0;  // fractions are printed only through their three-character texts
-  float avg_logons = 0;
-  float avg_email_sent = 0;
-  float avg_feedback_sent = 0;
-  float avg_age = 0;
-  std::string majority_sex;  // "Male" or "Female"
-  float avg_downloads = 0;
-  float avg_uploads = 0;
-  float avg_download_kb = 0;
-  float avg_upload_kb = 0;  // ...to here
-  // The fractional averages as the bulletins print them (three_character_text).
+  float avg_timebank_minutes = 0;  // whole
+  float avg_minutes_online = 0;    // whole
+  float avg_posts = 0;             // fraction
+  float avg_logons = 0;            // whole
+  float avg_email_sent = 0;        // fraction
+  float avg_feedback_sent = 0;     // fraction
+  float avg_age = 0;               // whole
+  std::string majority_sex;        // "Male" or "Female"
+  float avg_downloads = 0;         // fraction
+  float avg_uploads = 0;           // fraction
+  float avg_download_kb = 0;       // whole
+  float avg_upload_kb = 0;         // whole
+  // The fractions as the bulletins print them (three_character_text).
   std::string uploads_text;
   std::string downloads_text;
   std::string email_text;

@@ -22,7 +22,6 @@ enum class Action {
   toggle_insert,
   interrupt,
   insert_off,  // Ctrl-J: only the mode switch that every such key makes
-  nothing,     // Ctrl-T
   bell,
   ignore,
 };
@@ -50,7 +49,7 @@ constexpr Action kControlActions[0x20] = {
     Action::type,           // 0x11 Ctrl-Q
     Action::toggle_insert,  // 0x12 Ctrl-R
     Action::type,           // 0x13 Ctrl-S
-    Action::nothing,        // 0x14 Ctrl-T
+    Action::ignore,         // 0x14 Ctrl-T
     Action::erase_all,      // 0x15 Ctrl-U
     Action::type,           // 0x16 Ctrl-V
     Action::type,           // 0x17 Ctrl-W
@@ -220,7 +219,6 @@ EditResult feed(LineEditor& e, const Key& key) {
     case Action::bell:
       return {EditOutcome::more, true};
     case Action::insert_off:
-    case Action::nothing:
     case Action::ignore:
       break;
   }

@@ -47,7 +47,7 @@ TEST(ConsoleCells, GlyphsOfCodePage437) {
   EXPECT_EQ(cells.back(), (ConsoleCell{u'Z', 0x1E}));
 }
 
-TEST(ConsoleCells, CursorIsLargerWhileOverwriting) {
+TEST(ConsoleCells, BlockCursorIsLargerThanUnderlineWithinTheCell) {
   EXPECT_LT(console_cursor_size(CursorShape::underline), console_cursor_size(CursorShape::block));
   EXPECT_GE(console_cursor_size(CursorShape::underline), 1u);
   EXPECT_LE(console_cursor_size(CursorShape::block), 100u);

@@ -71,27 +71,5 @@ TEST(Cp437, ReverseLookupOfCharactersOutsideThePage) {
   EXPECT_EQ(unicode_to_cp437(U'\U0001F600'), std::nullopt);
 }
 
-TEST(Cp437, Utf8EncodingOfEachLength) {
-  struct Row {
-    const char* what;
-    char32_t code;
-    const char* utf8;
-  };
-  const Row rows[] = {
-      {"one byte", U'A', "A"},
-      {"two bytes, lowest", U'\u0080', "\xC2\x80"},
-      {"two bytes", U'\u00E9', "\xC3\xA9"},
-      {"three bytes, lowest", U'\u0800', "\xE0\xA0\x80"},
-      {"three bytes", U'\u2554', "\xE2\x95\x94"},
-      {"four bytes", U'\U0001F600', "\xF0\x9F\x98\x80"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    std::string out = "x";
-    append_utf8(out, row.code);
-    EXPECT_EQ(out, std::string("x") + row.utf8);
-  }
-}
-
 }  // namespace
 }  // namespace tally

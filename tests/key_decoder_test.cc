@@ -213,6 +213,47 @@ TEST(KeyDecoder, SequenceSplitOverFeedsWaitsWithoutTimeout) {
   EXPECT_EQ(decoder.feed(0x82), std::vector<Key>{byte_key(0xB3)});
 }
 
+// The same at every byte boundary of every kind of sequence: before its last byte the decoder
+// gives no key and says a sequence is pending; the last byte gives the key (none for a terminal
+// string) and nothing stays pending.
+TEST(KeyDecoder, EverySplitOfASequenceWaitsForItsLastByte) {
+  const SequenceRow rows[] = {
+      {"CSI with parameters", "\x1b[1;5C", {k(Kind::ctrl_right)}},
+      {"CSI tilde", "\x1b[24;8~", {k(Kind::modified_function, 12)}},
+      {"rxvt dollar", "\x1b[12$", {k(Kind::modified_function, 2)}},
+      {"SS3", "\x1bOP", {k(Kind::function, 1)}},
+      {"rxvt Ctrl-Left", "\x1bOd", {k(Kind::ctrl_left)}},
+      {"Linux console F5", "\x1b[[E", {k(Kind::function, 5)}},
+      {"Alt-x", "\x1bx", {k(Kind::alt_char, 'x')}},
+      {"two-byte character", "\xC3\xA9", {byte_key(0x82)}},
+      {"three-byte character", "\xE2\x95\x94", {byte_key(0xC9)}},
+      {"four-byte character", "\xF0\x9F\x98\x80", {k(Kind::unmappable_char, 0x1F600)}},
+      {"OSC ended by ESC \\", "\x1b]0;t\x1b\\", {}},
+      {"OSC with 0x9C in a character", "\x1b]2;\xC3\x9C\x07", {}},
+      {"8-bit DCS",
+       "\x90"
+       "1$r\x9C",
+       {}},
+  };
+  for (const SequenceRow& row : rows) {
+    for (std::size_t last = 0; last + 1 < row.bytes.size(); ++last) {
+      SCOPED_TRACE(std::string(row.what) + ", after byte " + std::to_string(last + 1));
+      KeyDecoder decoder;
+      for (std::size_t i = 0; i <= last; ++i) {
+        EXPECT_TRUE(decoder.feed(static_cast<std::uint8_t>(row.bytes[i])).empty());
+        EXPECT_TRUE(decoder.pending());
+      }
+      std::vector<Key> keys;
+      for (std::size_t i = last + 1; i < row.bytes.size(); ++i) {
+        for (const Key& key : decoder.feed(static_cast<std::uint8_t>(row.bytes[i])))
+          keys.push_back(key);
+      }
+      EXPECT_EQ(keys, row.keys);
+      EXPECT_FALSE(decoder.pending());
+    }
+  }
+}
+
 TEST(KeyDecoder, TimeoutWithNothingPendingGivesNothing) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.timeout().empty());

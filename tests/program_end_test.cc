@@ -90,7 +90,7 @@ class ProgramEnding : public ::testing::Test {
     rt.keys = &keys;
     rt.key_prompt_pause = 0ms;
     rt.stdin_is_terminal = stdin_terminal;
-    rt.stdout_is_terminal = stdout_terminal;
+    rt.screen_is_drawn = stdout_terminal;
   }
   void open_output(Program& rt, int number, const std::string& name, const std::string& bytes) {
     open_file_channel(rt.files, dir.file(name), number, kNoRecordLength,
@@ -145,7 +145,7 @@ TEST_F(ProgramEnding, ErrorReportIsOneLineOfItsOwn) {
     const int status = run_program(rt, [&](Program& r) {
       console_statement(r.console).text(row.before,
                                         row.before_line_end ? Ending::line_end : Ending::none);
-      raise_runtime_error_at(row.number, row.where);
+      throw RuntimeError(row.number, row.where);
     });
     EXPECT_EQ(rows_to_cursor(rt.console.screen), row.expect_lines);
     EXPECT_EQ(rt.console.screen.column, 0);
@@ -174,7 +174,7 @@ TEST_F(ProgramEnding, KeyPromptOnlyWhenBothEndsAreTerminals) {
     Program rt("TALLYMON", fs);
     prepare(rt, row.stdin_terminal, row.stdout_terminal);
     const int status = run_program(rt, [](Program&) {
-      raise_runtime_error_at(error::file_not_found, {0x1A2F, 0x030F});
+      throw RuntimeError(error::file_not_found, {0x1A2F, 0x030F});
     });
     const std::vector<std::string> with_prompt = {"", report, "", "Hit any key to return to system",
                                                   ""};

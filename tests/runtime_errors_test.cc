@@ -14,11 +14,8 @@ TEST(ErrorMessages, SpotChecksOfTheTexts) {
   };
   // The first and last numbers, and the texts with punctuation in them.
   const Row rows[] = {
-      {error::illegal_function_call, "Illegal function call"},
-      {error::device_io_error, "Device I/O error"},
-      {error::disk_media_error, "Disk-media error"},
-      {error::path_file_access_error, "Path/File access error"},
-      {error::path_not_found, "Path not found"},
+      {5, "Illegal function call"},   {57, "Device I/O error"}, {72, "Disk-media error"},
+      {75, "Path/File access error"}, {76, "Path not found"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.number);
@@ -26,17 +23,12 @@ TEST(ErrorMessages, SpotChecksOfTheTexts) {
   }
 }
 
-TEST(ErrorMessages, EveryErrorTheProgramsRaiseHasItsOwnText) {
-  using namespace error;
-  const int raised[] = {illegal_function_call, overflow,           out_of_memory,
-                        division_by_zero,      device_fault,       bad_file_name_or_number,
-                        file_not_found,        bad_file_mode,      file_already_open,
-                        device_io_error,       bad_record_length,  disk_full,
-                        input_past_end,        bad_record_number,  bad_file_name,
-                        too_many_files,        device_unavailable, permission_denied,
-                        disk_not_ready,        disk_media_error,   path_file_access_error,
-                        path_not_found};
-  for (int number : raised) EXPECT_NE(error_message(number), "Unprintable error") << number;
+TEST(ErrorMessages, SpotChecksOfTheNames) {
+  EXPECT_EQ(error::overflow, 6);
+  EXPECT_EQ(error::file_not_found, 53);
+  EXPECT_EQ(error::disk_full, 61);
+  EXPECT_EQ(error::input_past_end, 62);
+  EXPECT_EQ(error::path_file_access_error, 75);
 }
 
 TEST(ErrorMessages, NumberWithoutTextIsUnprintable) {

@@ -130,18 +130,6 @@ int ScriptedFileSystem::list_in(int directory, std::vector<std::string>& names) 
   return inner().list_in(directory, names);
 }
 
-unsigned ScriptedFileSystem::new_file_permissions() {
-  return inner().new_file_permissions();
-}
-
-int ScriptedFileSystem::process_id() {
-  return inner().process_id();
-}
-
-bool ScriptedFileSystem::process_gone(int pid) {
-  return inner().process_gone(pid);
-}
-
 bool makes_unnamed_temporaries() {
   FileSystem& fs = native_file_system();
   std::string directory;

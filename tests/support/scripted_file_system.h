@@ -16,7 +16,8 @@
 
 namespace tally::testing {
 
-/// The kinds of call, one per FileSystem function.
+/// The kinds of call a test can fail and count: the FileSystem functions that reach files and
+/// directories. The drive calls, the umask and the process calls are neither failed nor counted.
 enum class FsCall {
   open_existing,
   read,
@@ -39,7 +40,7 @@ enum class FsCall {
   list_in,
 };
 
-// Every call is counted, so each is overridden; the drive calls pass on unchanged.
+// Each call an FsCall names is overridden to be counted; the others pass on unchanged.
 class ScriptedFileSystem final : public ForwardingFileSystem {
  public:
   explicit ScriptedFileSystem(FileSystem& real = native_file_system())
@@ -82,9 +83,6 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   int remove_in(int directory, const std::string& name) override;
   int sync_directory(int directory) override;
   int list_in(int directory, std::vector<std::string>& names) override;
-  unsigned new_file_permissions() override;
-  int process_id() override;
-  bool process_gone(int pid) override;
 
  private:
   struct Rule {
@@ -97,7 +95,7 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   // Counts the call; returns the rule that covers it, or nullptr.
   const Rule* next(FsCall call);
 
-  std::array<int, 19> counts_{};
+  std::array<int, static_cast<std::size_t>(FsCall::list_in) + 1> counts_{};  // list_in is the last
   std::vector<Rule> rules_;
   std::vector<std::size_t> write_sizes_;
 };

@@ -3,8 +3,8 @@
 #include <vterm.h>
 
 #include <array>
-
-#include "shared/cp437.h"
+#include <cstdint>
+#include <string>
 
 namespace tally::testing {
 namespace {
@@ -21,6 +21,25 @@ int pc_colour(const VTermColor& colour, bool foreground) {
   if (index < 8) return kPcColour[static_cast<std::size_t>(index)];
   if (index < 16) return 8 + kPcColour[static_cast<std::size_t>(index - 8)];
   return -2;
+}
+
+// Appends the UTF-8 form of the character libvterm holds in a cell.
+void append_utf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
 }
 
 }  // namespace
