@@ -331,7 +331,7 @@ TEST_F(ProgramEnding, OutcomeCarriesTheLineOfTheDecidingError) {
     const char* what;
     std::function<void(Program&)> body;
     int expect_status;
-    std::string expect_path;  // the file the line names
+    const char* expect_name;  // of the file the line names, in the system's form of its path
   };
   const std::vector<Row> rows = {
       {"an open that fails in the body",
@@ -339,10 +339,9 @@ TEST_F(ProgramEnding, OutcomeCarriesTheLineOfTheDecidingError) {
          open_file_channel(r.files, dir.file("missing.dat"), 2, kNoRecordLength,
                            ChannelMode::sequential_input);
        },
-       error::file_not_found, dir.file("missing.dat")},
+       error::file_not_found, "missing.dat"},
       {"a close that fails at the normal end",
-       [&](Program& r) { open_output(r, 1, "full.ans", "lost"); }, error::disk_full,
-       dir.file("full.ans")},
+       [&](Program& r) { open_output(r, 1, "full.ans", "lost"); }, error::disk_full, "full.ans"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -352,7 +351,7 @@ TEST_F(ProgramEnding, OutcomeCarriesTheLineOfTheDecidingError) {
     EXPECT_EQ(outcome.kind, EndKind::error);
     EXPECT_EQ(exit_status(outcome), row.expect_status);
     EXPECT_EQ(outcome.error_cause.rfind("tallymon: ", 0), 0u) << outcome.error_cause;
-    EXPECT_NE(outcome.error_cause.find(row.expect_path), std::string::npos) << outcome.error_cause;
+    EXPECT_NE(outcome.error_cause.find(row.expect_name), std::string::npos) << outcome.error_cause;
   }
 }
 
