@@ -4,8 +4,8 @@
 /// programs use. Checking here takes the place of enabled floating-point exceptions: the same
 /// conditions give the same errors without touching the floating-point environment.
 ///
-/// store, checked_add, add_rounded, add_stored and checked_divide are inline: they sit in the
-/// scan's inner loop.
+/// store, checked_add, rounded_to_float, add_rounded, add_stored and checked_divide are inline:
+/// they sit in the scan's inner loop.
 
 #include <cfloat>
 #include <cmath>
@@ -53,6 +53,18 @@ inline Working checked_add(Working a, Working b) {
   return sum;
 }
 
+/// `value` rounded to a 32-bit float (nearest, ties to even), without any check. Where floats are
+/// calculated in a wider format (an x87, whose registers hold 80 bits), a conversion in a
+/// register need not round; a store to memory always does, so it is forced there.
+inline float rounded_to_float(Working value) {
+#if FLT_EVAL_METHOD == 0
+  return static_cast<float>(value);
+#else
+  const volatile float rounded = static_cast<float>(value);
+  return rounded;
+#endif
+}
+
 /// The sum of two 32-bit floats formed at extended precision and stored, without the overflow
 /// check: the same number as store(checked_add(sum, value)) wherever that returns, and infinity
 /// where it raises error::overflow. Rounding first to the 64-bit significand and then to 32 bits
@@ -63,7 +75,7 @@ inline float add_rounded(float sum, float value) {
 #if FLT_EVAL_METHOD == 0
   return sum + value;
 #else
-  return static_cast<float>(static_cast<Working>(sum) + value);
+  return rounded_to_float(static_cast<Working>(sum) + value);
 #endif
 }
 

@@ -73,12 +73,13 @@ namespace {
 // stored. A larger one is added exactly, in 64-bit integers, and the sum rounded once to a float
 // (nearest, ties to even): the same number as the extended sum stored, because that sum is exact
 // too. A sum of whole numbers stays whole (a float of 2^24 or more is one), and below 2^57 (see
-// check_overflow), so the exact sum has fewer than 64 significant bits.
+// check_overflow), so the exact sum has fewer than 64 significant bits, and so does the working
+// number made of it.
 inline float add_counter(float sum, std::int32_t value) {
   constexpr std::int32_t kWholeFloats = 1 << 24;
   if (value >= -kWholeFloats && value <= kWholeFloats) [[likely]]
     return add_rounded(sum, static_cast<float>(value));
-  return static_cast<float>(static_cast<std::int64_t>(sum) + value);
+  return rounded_to_float(static_cast<Working>(static_cast<std::int64_t>(sum) + value));
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
