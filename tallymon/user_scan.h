@@ -76,7 +76,8 @@ WholeDate whole_date(const CurrentDate& today);
 /// "-". -1 for any other date, and for any date when `today` is not usable: those take user_age.
 /// It is the same number user_age gives: the ages are differences of small whole numbers, exact
 /// in both, and for a negative age d (-100 to -1) the century window's d - 100 * floor(d / 100)
-/// is d + 100. tests/user_scan_test.cc checks it against user_age for every such date and day.
+/// is d + 100. tests/user_scan_test.cc checks it against user_age for every such date in every
+/// month of the century.
 inline int direct_user_age(const WholeDate& today, const std::uint8_t* field) {
   if (!today.usable) return -1;
   const std::size_t length = length_prefix(field, user_field::birth_date_size);

@@ -159,7 +159,7 @@ std::string two_digits(int n) {
   return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
-// The scan's integer ages against the general path, for every day of every year of the century
+// The scan's integer ages against the general path, for every month of every year of the century
 // and every pair of two-digit birth months and years, every one-digit month with either
 // separator, and the empty date: each of these takes the direct path, with user_age's number.
 TEST(DirectUserAge, SameAsTheGeneralPathForEveryTwoDigitDate) {
