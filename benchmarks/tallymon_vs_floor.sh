@@ -1,58 +1,60 @@
 #!/usr/bin/env bash
-# Times tallymon against the floor (benchmarks/floor.cc: the least a program must do for the same
-# job) on USERS.DAT files of 1,000, 20,000 and 200,000 users, with cat and dd bs=1567 reading the
-# same file for reference. The four programs run alternately, warm cache, at least 11 runs each;
-# each line gives the medians, the spread of the runs (lowest to highest, in percent of the
-# median) and the ratio tallymon / floor.
+# Times tallymon against the true floor of its job (benchmarks/floor.cc: the same required work
+# and no more, linked statically) on USERS.DAT files of 1,000, 20,000 and 200,000 users, warm
+# cache. Both programs are started directly and the same way by benchmarks/spawn_rounds.cc
+# (posix_spawn, no shell on either side), interleaved, the order rotating from round to round.
+# Each line gives the median times and the median of the per-round ratio tallymon / floor, with
+# its 10th and 90th percentiles, first unpinned, then with both programs on one CPU; and
+# tallymon's peak memory (maximum resident set size), which should not grow with the file.
 #
-#   benchmarks/tallymon_vs_floor.sh [runs]        (default 15 runs of each, at least 11)
+#   benchmarks/tallymon_vs_floor.sh [rounds]        (default 41 rounds, at least 11)
 #
-# PIN_CPU=n runs every program on CPU n (taskset), which steadies the figures on a busy machine.
-# Builds the bench preset (Release) first; the data goes to a temporary directory removed at the
-# end. Before timing, both programs are run once on the same data and must write bulletins of
-# the same sizes.
+# PIN_CPU=n pins on CPU n (default: the last CPU); PIN_CPU=none leaves out the pinned runs.
+# Builds the bench preset first: Release, linked as the Debian package is (dynamically, against
+# the system's libc); TALLYMON=path times another build of tallymon instead (a static one, say). The data goes to a temporary directory removed at the end. Before timing,
+# both programs run once on the same data and must write files of the same sizes and count the
+# same users.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs=${1:-15}
-if ((runs < 11)); then runs=11; fi
+rounds=${1:-41}
+if ((rounds < 11)); then rounds=11; fi
+pin_cpu=${PIN_CPU:-$(($(nproc) - 1))}
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 build=$PWD/build/bench
-tallymon=$build/tallymon/tallymon
+tallymon=${TALLYMON:-$build/tallymon/tallymon}
 floor=$build/benchmarks/floor
-pin=()
-if [[ -n ${PIN_CPU:-} ]]; then pin=(taskset -c "$PIN_CPU"); fi
+spawn_rounds=$build/benchmarks/spawn_rounds
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Microseconds of one run of the command given, from bash's own clock (no process for timing).
-micros_of() {
-  local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1 </dev/null
-  local end=$EPOCHREALTIME
-  echo $((${end/./} - ${start/./}))
+# "median (p10-p90)" of the numbers on standard input.
+percentiles() {
+  sort -g | awk '{ v[NR] = $1 }
+    function at(p,  i) { i = int(p * (NR - 1) + 1.5); return v[i < 1 ? 1 : i > NR ? NR : i] }
+    END { printf "%.3f (p10-p90 %.3f-%.3f)", at(0.5), at(0.1), at(0.9) }'
 }
 
-median() {
-  sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+median_ms() {
+  sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'
 }
 
-# "median ms (spread)" of the times in file $1.
-summary() {
-  local m
-  m=$(median <"$1")
-  sort -n "$1" | awk -v m="$m" 'NR == 1 { lo = $1 } { hi = $1 }
-    END { printf "%8.2f ms (-%2.0f%% +%3.0f%%)", m / 1000, (m - lo) * 100 / m, (hi - m) * 100 / m }'
+# One line for the data in the current directory; the arguments go before spawn_rounds.
+measure() {
+  local label=$1
+  shift
+  "$@" "$spawn_rounds" "$rounds" "$tallymon" -- "$floor" "$ans_size" "$asc_size" >"$work/rounds"
+  printf '%7d users, %-14s tallymon %7s ms  floor %7s ms  tallymon/floor %s  %s KB\n' \
+    "$users" "$label" "$(awk '{ print $1 }' "$work/rounds" | median_ms)" \
+    "$(awk '{ print $2 }' "$work/rounds" | median_ms)" \
+    "$(awk '{ print $1 / $2 }' "$work/rounds" | percentiles)" \
+    "$(awk '$3 > m { m = $3 } END { print m }' "$work/rounds")"
 }
 
-run_tallymon() { "${pin[@]}" "$tallymon"; }
-run_floor() { "${pin[@]}" "$floor" USERS.DAT 3 floor.ans "$ans_size" floor.asc "$asc_size"; }
-run_cat() { "${pin[@]}" cat USERS.DAT; }
-run_dd() { "${pin[@]}" dd if=USERS.DAT of=/dev/null bs=1567; }
-
-echo "$runs runs of each, alternating, warm cache${PIN_CPU:+, on CPU $PIN_CPU}; median (spread)"
+echo "$rounds rounds, interleaved, the order rotating, warm cache: median times, median (p10-p90)"
+echo "of the per-round ratio, tallymon's peak memory"
 for users in 1000 20000 200000; do
   dir=$work/$users
   mkdir "$dir"
@@ -61,9 +63,10 @@ for users in 1000 20000 200000; do
   "$tallymon" >/dev/null 2>&1 </dev/null
   ans_size=$(stat -c %s average.ans)
   asc_size=$(stat -c %s average.asc)
-  counted=$(run_floor)
-  if [[ $(stat -c %s floor.ans) != "$ans_size" || $(stat -c %s floor.asc) != "$asc_size" ]]; then
-    echo "floor and tallymon wrote bulletins of different sizes for $users users" >&2
+  counted=$("$floor" "$ans_size" "$asc_size" --count 2>&1 >/dev/null </dev/null)
+  if [[ $(stat -c %s average-floor.ans) != "$ans_size" ||
+    $(stat -c %s average-floor.asc) != "$asc_size" ]]; then
+    echo "floor and tallymon wrote files of different sizes for $users users" >&2
     exit 1
   fi
   if [[ $counted != $((users - 1)) ]]; then
@@ -71,14 +74,7 @@ for users in 1000 20000 200000; do
     exit 1
   fi
   cat USERS.DAT >/dev/null
-  for name in tallymon floor cat dd; do : >"$work/$name.times"; done
-  for ((i = 1; i <= runs; i++)); do
-    for name in tallymon floor cat dd; do micros_of "run_$name" >>"$work/$name.times"; done
-  done
-  ratio=$(awk -v t="$(median <"$work/tallymon.times")" -v f="$(median <"$work/floor.times")" \
-    'BEGIN { printf "%.2f", t / f }')
-  printf '%6d users: tallymon %s  floor %s  cat %s  dd %s  tallymon/floor %s\n' "$users" \
-    "$(summary "$work/tallymon.times")" "$(summary "$work/floor.times")" \
-    "$(summary "$work/cat.times")" "$(summary "$work/dd.times")" "$ratio"
+  measure unpinned:
+  if [[ $pin_cpu != none ]]; then measure "on CPU $pin_cpu:" taskset -c "$pin_cpu"; fi
   cd - >/dev/null
 done

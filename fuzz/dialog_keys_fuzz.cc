@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rt.key_prompt_pause = std::chrono::milliseconds(0);
   ScriptedKeys source(keys);
   rt.keys = &source;
-  const int status = tally::run_program(
-      rt, [](tally::Program& r) { tally::run_tallyset(r.console, r.files, *r.keys); });
+  const int status = tally::exit_status(tally::run_program(
+      rt, [](tally::Program& r) { tally::run_tallyset(r.console, r.files, *r.keys); }));
 
   const tally::Screen& screen = rt.console.screen;
   if (screen.row < 0 || screen.row >= tally::kScreenRows || screen.column < 0 ||

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tally::fuzzing::SandboxFileSystem fs;
   tally::Program rt("TALLYMON", fs);
   rt.key_prompt_pause = std::chrono::milliseconds(0);
-  const int status = tally::run_program(
-      rt, [&](tally::Program& r) { tally::run_tallymon(r.console, r.files, today); });
+  const int status = tally::exit_status(tally::run_program(
+      rt, [&](tally::Program& r) { tally::run_tallymon(r.console, r.files, today); }));
 
   if (status != 0 && !tally::fuzzing::is_table_error(status)) {
     finding("the run ended with status " + std::to_string(status));

@@ -33,9 +33,6 @@ struct Program {
   // Standard error. When the screen is not drawn, the error report goes here instead
   // of into the transcript. Null: there is none, and the report stays on the console.
   std::function<void(std::string_view)> error_output;
-  // Set by run_program after an error end: the line naming the file and the cause
-  // (error_cause_line), which run_main writes to standard error once the terminal is given back.
-  std::string error_cause;
 };
 
 }  // namespace tally

@@ -63,7 +63,8 @@ void close_every_channel(ChannelTable& files, const ErrorReport& report, CloseMo
       close_all_channels(files, how);
     } catch (const RuntimeError& failure) {
       report_error(report, failure);
-      outcome = {EndKind::error, failure.number()};
+      outcome.kind = EndKind::error;
+      outcome.error_number = failure.number();
     }
   }
 }
@@ -105,10 +106,6 @@ int exit_status(const ProgramOutcome& outcome) {
   return outcome.error_number;
 }
 
-void end_program() {
-  throw NormalEnd{};
-}
-
 void break_end(Console& console, KeySource& keys) {
   keys.discard_pending();
   // At the cursor, on the line of the typed text: no line end before or after it.
@@ -116,24 +113,26 @@ void break_end(Console& console, KeySource& keys) {
   throw BreakEnd{};
 }
 
-int run_program(Program& program, const std::function<void(Program&)>& body) {
+ProgramOutcome run_program(Program& program, const std::function<void(Program&)>& body) {
+  ProgramOutcome outcome;
   const bool to_error_stream = program.error_output && !program.screen_is_drawn;
   const ErrorReport report{program.console, program.module_name,
-                           to_error_stream ? &program.error_output : nullptr, program.error_cause,
+                           to_error_stream ? &program.error_output : nullptr, outcome.error_cause,
                            program.files.file_system->has_drive_letters()};
-  ProgramOutcome outcome;
   try {
+    // The normal end is the body's return: no exception to throw and unwind on the common path.
     body(program);
-  } catch (const NormalEnd&) {
   } catch (const BreakEnd&) {
     outcome.kind = EndKind::interrupted;
   } catch (const RuntimeError& failure) {
     report_error(report, failure);
-    outcome = {EndKind::error, failure.number()};
+    outcome.kind = EndKind::error;
+    outcome.error_number = failure.number();
   } catch (const std::bad_alloc&) {
     const RuntimeError failure(error::out_of_memory, location_of(__builtin_FILE(), __LINE__));
     report_error(report, failure);
-    outcome = {EndKind::error, failure.number()};
+    outcome.kind = EndKind::error;
+    outcome.error_number = failure.number();
   }
   // Only the normal end commits an output file still open; the error and break ends leave its
   // target as it was.
@@ -142,7 +141,7 @@ int run_program(Program& program, const std::function<void(Program&)>& body) {
   if (outcome.kind != EndKind::normal && program.stdin_is_terminal && program.screen_is_drawn)
     key_prompt(program.console, program.keys, program.key_prompt_pause);
   console_finish(program.console);
-  return exit_status(outcome);
+  return outcome;
 }
 
 }  // namespace tally

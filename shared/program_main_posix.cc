@@ -102,9 +102,9 @@ int run_main(const std::string& module, const MainOptions& main_options,
   }
   program.keys = keys.get();
 
-  int status = 0;
+  ProgramOutcome outcome;
   try {
-    status = run_program(program, body);
+    outcome = run_program(program, body);
   } catch (...) {
     // Not a run-time error (memory ran out, say): the terminal is given back all the same.
     terminal.restore();
@@ -114,7 +114,8 @@ int run_main(const std::string& module, const MainOptions& main_options,
   terminal.restore();
   program.console.presenter = nullptr;
   // Below the last screen row, or in the error stream of a redirected run.
-  if (!program.error_cause.empty()) write_all(STDERR_FILENO, program.error_cause + "\n");
+  if (!outcome.error_cause.empty()) write_all(STDERR_FILENO, outcome.error_cause + "\n");
+  int status = exit_status(outcome);
   if (output_errno != 0) {
     write_all(STDERR_FILENO,
               command_name(module) + ": standard output: " + std::strerror(output_errno) + "\n");

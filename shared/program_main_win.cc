@@ -79,9 +79,9 @@ int run_main(const std::string& module, const MainOptions& main_options,
   const std::unique_ptr<KeySource> keys = native_key_source(program.stdin_is_terminal);
   program.keys = keys.get();
 
-  int status = 0;
+  ProgramOutcome outcome;
   try {
-    status = run_program(program, body);
+    outcome = run_program(program, body);
   } catch (...) {
     // Not a run-time error (memory ran out, say): the console is given back all the same.
     console.restore();
@@ -91,7 +91,8 @@ int run_main(const std::string& module, const MainOptions& main_options,
   console.restore();
   program.console.presenter = nullptr;
   // Below the last screen row, or in the error stream of a redirected run.
-  if (!program.error_cause.empty()) write_all(errors, program.error_cause + "\n");
+  if (!outcome.error_cause.empty()) write_all(errors, outcome.error_cause + "\n");
+  int status = exit_status(outcome);
   if (output_errno != 0) {
     write_all(errors,
               command_name(module) + ": standard output: " + std::strerror(output_errno) + "\n");

@@ -4,7 +4,8 @@
 /// programs use. Checking here takes the place of enabled floating-point exceptions: the same
 /// conditions give the same errors without touching the floating-point environment.
 ///
-/// store, checked_add, add_stored and checked_divide are inline: they sit in the scan's inner loop.
+/// store, checked_add, rounded_to_float, add_rounded, add_stored and checked_divide are inline:
+/// they sit in the scan's inner loop.
 
 #include <cfloat>
 #include <cmath>
@@ -52,19 +53,38 @@ inline Working checked_add(Working a, Working b) {
   return sum;
 }
 
-/// store(checked_add(sum, value)) for two 32-bit floats, which is the sum rounded once to 32 bits:
-/// rounding first to the 64-bit significand and then to 32 bits never changes a sum of two floats
-/// (64 >= 2 x 24 + 2), and both roundings overflow together. Where floats are calculated as
-/// floats the sum is therefore formed directly, without the extended format; elsewhere (an x87
-/// without excess-precision rounding) through it.
-inline float add_stored(float sum, float value) {
+/// `value` rounded to a 32-bit float (nearest, ties to even), without any check. Where floats are
+/// calculated in a wider format (an x87, whose registers hold 80 bits), a conversion in a
+/// register need not round; a store to memory always does, so it is forced there.
+inline float rounded_to_float(Working value) {
 #if FLT_EVAL_METHOD == 0
-  const float result = sum + value;
-  if (std::isinf(result)) raise_runtime_error(error::overflow);
-  return result;
+  return static_cast<float>(value);
 #else
-  return store(checked_add(sum, value));
+  const volatile float rounded = static_cast<float>(value);
+  return rounded;
 #endif
+}
+
+/// The sum of two 32-bit floats formed at extended precision and stored, without the overflow
+/// check: the same number as store(checked_add(sum, value)) wherever that returns, and infinity
+/// where it raises error::overflow. Rounding first to the 64-bit significand and then to 32 bits
+/// never changes a sum of two floats (64 >= 2 x 24 + 2), and both roundings overflow together.
+/// Where floats are calculated as floats the sum is therefore formed directly, without the
+/// extended format; elsewhere (an x87 without excess-precision rounding) through it.
+inline float add_rounded(float sum, float value) {
+#if FLT_EVAL_METHOD == 0
+  return sum + value;
+#else
+  return rounded_to_float(static_cast<Working>(sum) + value);
+#endif
+}
+
+/// store(checked_add(sum, value)) for two 32-bit floats: add_rounded with the overflow check
+/// (an operand that is not finite gives a result that is not finite, as it overflows there).
+inline float add_stored(float sum, float value) {
+  const float result = add_rounded(sum, value);
+  if (!std::isfinite(result)) raise_runtime_error(error::overflow);
+  return result;
 }
 
 /// Nearest integer, halves to even, range checked on the rounded result: outside -32768 to 32767,

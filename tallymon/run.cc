@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "shared/number_parse.h"
-#include "shared/program_end.h"
 #include "shared/text_output.h"
 #include "shared/working_arithmetic.h"
 #include "tallymon/averages.h"
@@ -85,7 +84,7 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   console_statement(console).text("", Ending::line_end);
   console_statement(console).text("", Ending::line_end);
   show(console, 15, "All done......");
-  end_program();
+  // The return is the normal end: the program end closes the plain bulletin with everything else.
 }
 
 }  // namespace tally

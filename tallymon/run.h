@@ -17,9 +17,8 @@ std::string two_digit_color(const std::string& color);
 /// The numeric value of `background_color` plus 16, as a 32-bit float ("" and "abc" give 16).
 float background_number(const std::string& background_color);
 
-/// The whole run; `current_date_text` is the day of the run as "MM-DD-YYYY". Ends through
-/// end_program after the last console line, or through the error end of the first failure.
-[[noreturn]] void run_tallymon(Console& console, ChannelTable& files,
-                               const std::string& current_date_text);
+/// The whole run; `current_date_text` is the day of the run as "MM-DD-YYYY". Returns after the
+/// last console line (the normal end), or throws the first failure (the error end).
+void run_tallymon(Console& console, ChannelTable& files, const std::string& current_date_text);
 
 }  // namespace tally

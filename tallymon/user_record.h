@@ -47,9 +47,34 @@ struct UserRecord {
   std::int16_t timebank_minutes = 0;
 };
 
-/// The text of a length-prefixed field of `size` bytes: the count in its first byte, cut at the
-/// `size - 1` bytes that follow. Cannot fail.
-std::string_view decode_length_prefixed(const std::uint8_t* field, std::size_t size);
+/// The signed 32-bit integer at `bytes`, little-endian two's complement. Inline, as the two below:
+/// the scan decodes every counter straight from its block with them.
+inline std::int32_t little_endian_32(const std::uint8_t* bytes) {
+  const std::uint32_t value =
+      static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  // Two's complement: the conversion of an unsigned value above the signed range is modular.
+  return static_cast<std::int32_t>(value);
+}
+
+/// The signed 16-bit integer at `bytes`, little-endian two's complement.
+inline std::int16_t little_endian_16(const std::uint8_t* bytes) {
+  const auto value =
+      static_cast<std::uint16_t>(bytes[0] | static_cast<std::uint16_t>(bytes[1] << 8));
+  return static_cast<std::int16_t>(value);
+}
+
+/// The character count of a length-prefixed field of `size` bytes: its first byte, cut at the
+/// `size - 1` bytes that follow (the bytes past them belong to the next field).
+inline std::size_t length_prefix(const std::uint8_t* field, std::size_t size) {
+  return field[0] < size - 1 ? field[0] : size - 1;
+}
+
+/// The text of a length-prefixed field of `size` bytes: the length_prefix bytes after the count.
+/// Cannot fail.
+inline std::string_view decode_length_prefixed(const std::uint8_t* field, std::size_t size) {
+  return std::string_view(reinterpret_cast<const char*>(field + 1), length_prefix(field, size));
+}
 
 /// Decodes the fields the scan reads from the kUserRecordLength bytes at `record`; the texts
 /// point into those bytes. Cannot fail.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "shared/number_parse.h"
 #include "shared/text_functions.h"
@@ -12,21 +12,6 @@
 
 namespace tally {
 namespace {
-
-// One addition into a running sum: formed at extended precision, stored back as a 32-bit float,
-// so a sum past 16,777,216 loses its lowest digits exactly as a 32-bit store does. A whole number
-// of at most 2^24 is itself a float, and for two floats add_stored gives that same float.
-void add_into(float& sum, float value) {
-  sum = add_stored(sum, value);
-}
-void add_into(float& sum, std::int32_t value) {
-  constexpr std::int32_t kWholeFloats = 1 << 24;  // every whole number up to here is a float
-  if (value >= -kWholeFloats && value <= kWholeFloats) {
-    sum = add_stored(sum, static_cast<float>(value));
-  } else {
-    sum = store(checked_add(sum, value));
-  }
-}
 
 bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
@@ -70,43 +55,175 @@ float user_age(const CurrentDate& today, std::string_view birth_date) {
   return store(static_cast<Working>(age) - 100 * whole_centuries);
 }
 
+WholeDate whole_date(const CurrentDate& today) {
+  const float month = today.current_month;
+  const float year = today.current_year;
+  WholeDate whole;
+  if (month >= 1 && month <= 12 && month == std::floor(month) && year >= 0 && year <= 99 &&
+      year == std::floor(year)) {
+    whole = {true, static_cast<int>(month), static_cast<int>(year)};
+  }
+  return whole;
+}
+
+namespace {
+
+// A 32-bit counter added into its running sum. A whole number of magnitude at most 2^24 is
+// itself a float, and for two floats add_rounded is the sum formed at extended precision and
+// stored. A larger one is added exactly, in 64-bit integers, and the sum rounded once to a float
+// (nearest, ties to even): the same number as the extended sum stored, because that sum is exact
+// too. A sum of whole numbers stays whole (a float of 2^24 or more is one), and below 2^57 (see
+// check_overflow), so the exact sum has fewer than 64 significant bits, and so does the working
+// number made of it.
+inline float add_counter(float sum, std::int32_t value) {
+  constexpr std::int32_t kWholeFloats = 1 << 24;
+  if (value >= -kWholeFloats && value <= kWholeFloats) [[likely]]
+    return add_rounded(sum, static_cast<float>(value));
+  return rounded_to_float(static_cast<Working>(static_cast<std::int64_t>(sum) + value));
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define TALLY_SCALAR_LOOP [[gnu::optimize("no-tree-slp-vectorize")]]
+#else
+#define TALLY_SCALAR_LOOP
+#endif
+
+// The running sums of a scan. The two counts are integers: a scan reads fewer than
+// 2^31 / 1567 + 1 < 2^21 records (the file layer refuses byte positions past 2^31), and every
+// count below 2^24 is exact as a float, so a float adding 1 for each record would hold the very
+// same number.
+struct RunningSums {
+  std::int32_t male_count = 0;
+  std::int32_t female_count = 0;
+  float next_record = 0;
+  float minutes_online = 0, upload_kb = 0, download_kb = 0, uploads = 0, downloads = 0;
+  float logons = 0, posts = 0, email_sent = 0, feedback_sent = 0, timebank_minutes = 0;
+  float age_sum = 0;
+};
+
+// Adds the records of a block from `first` into `running`, each field decoded straight from the
+// block, up to the first record with an empty name or the first whose age takes the general
+// path (direct_user_age gives -1); of that one every figure but the age has been added. Returns
+// its index, or `records` when there is none. It calls nothing and is kept out of line, so the
+// compiler keeps the sums in registers throughout (inlined into the loop around the read and the
+// general age, they stay in memory: no floating-point register outlives a call).
+TALLY_SCALAR_LOOP [[gnu::noinline]] int add_records(RunningSums& running, const WholeDate& today,
+                                                    const std::uint8_t* block, int first,
+                                                    int records) {
+  namespace f = user_field;
+  // One plain local number per sum (a local copy of the struct is packed into vector registers
+  // and unpacked on every record instead).
+  std::int32_t male_count = running.male_count, female_count = running.female_count;
+  float next_record = running.next_record, age_sum = running.age_sum;
+  float minutes_online = running.minutes_online, upload_kb = running.upload_kb;
+  float download_kb = running.download_kb, uploads = running.uploads;
+  float downloads = running.downloads, logons = running.logons, posts = running.posts;
+  float email_sent = running.email_sent, feedback_sent = running.feedback_sent;
+  float timebank_minutes = running.timebank_minutes;
+  const WholeDate day = today;
+  int i = first;
+  for (const std::uint8_t* record = block + static_cast<std::size_t>(i) * kUserRecordLength;
+       i < records; ++i, record += kUserRecordLength) {
+    if (record[f::user_name] == 0) break;  // the empty name: a count of 0
+    male_count += record[f::sex] == 'M';
+    female_count += record[f::sex] == 'F';
+    upload_kb = add_counter(upload_kb, little_endian_32(record + f::upload_kb));
+    download_kb = add_counter(download_kb, little_endian_32(record + f::download_kb));
+    minutes_online = add_counter(minutes_online, little_endian_32(record + f::minutes_online));
+    // A 16-bit counter is a float as it is.
+    const auto add_16 = [record](float sum, std::size_t offset) {
+      return add_rounded(sum, static_cast<float>(little_endian_16(record + offset)));
+    };
+    uploads = add_16(uploads, f::uploads);
+    downloads = add_16(downloads, f::downloads);
+    timebank_minutes = add_16(timebank_minutes, f::timebank_minutes);
+    posts = add_16(posts, f::posts);
+    logons = add_16(logons, f::logons);
+    email_sent = add_16(email_sent, f::email_sent);
+    feedback_sent = add_16(feedback_sent, f::feedback_sent);
+    next_record = add_rounded(next_record, 1.0f);
+    const int age = direct_user_age(day, record + f::birth_date);
+    if (age < 0) break;
+    age_sum = add_rounded(age_sum, static_cast<float>(age));
+  }
+  running = {male_count,  female_count,  next_record,      minutes_online, upload_kb,
+             download_kb, uploads,       downloads,        logons,         posts,
+             email_sent,  feedback_sent, timebank_minutes, age_sum};
+  return i;
+}
+
+// Overflow of the sums, checked once a block instead of at every addition, with the same
+// result. A sum that overflows becomes infinite, and stays so: only finite numbers are added to
+// it, and infinity plus a finite number is that infinity. So a sum is infinite at the check
+// exactly when one of its additions overflowed; and the check comes before anything else can
+// happen (the next read, or the averages after the empty name; nothing between two checks can
+// fail or show), so the error is the same Overflow at the same moment of the run. In fact no sum
+// can get there: a counter adds at most 2^31, which changes no float of 2^56 or more (half its
+// spacing is 2^32), so no counter sum passes about 2^56, nor the ages (below 100 each) and the
+// record number (below 2^21) theirs; the largest float is about 2^128.
+void check_overflow(const RunningSums& s) {
+  for (float sum :
+       {s.next_record, s.minutes_online, s.upload_kb, s.download_kb, s.uploads, s.downloads,
+        s.logons, s.posts, s.email_sent, s.feedback_sent, s.timebank_minutes, s.age_sum}) {
+    if (!std::isfinite(sum)) raise_runtime_error(error::overflow);
+  }
+}
+
+Totals totals_of(const RunningSums& s) {
+  Totals t;
+  t.next_record = s.next_record;
+  t.male_count = static_cast<float>(s.male_count);
+  t.female_count = static_cast<float>(s.female_count);
+  t.minutes_online_sum = s.minutes_online;
+  t.upload_kb_sum = s.upload_kb;
+  t.download_kb_sum = s.download_kb;
+  t.uploads_sum = s.uploads;
+  t.downloads_sum = s.downloads;
+  t.logons_sum = s.logons;
+  t.posts_sum = s.posts;
+  t.email_sent_sum = s.email_sent;
+  t.feedback_sent_sum = s.feedback_sent;
+  t.timebank_minutes_sum = s.timebank_minutes;
+  t.age_sum = s.age_sum;
+  return t;
+}
+
+}  // namespace
+
 Totals scan_user_file(ChannelTable& files, int number, float start_record,
                       const CurrentDate& today) {
-  Totals totals;
-  totals.next_record = start_record;
+  namespace f = user_field;
+  const WholeDate whole_today = whole_date(today);
   // The records are read kScanBlockRecords at a time and decoded in place; each read fills the
   // block whole (zero bytes past the end of the file, so the end needs no test of its own: a
   // missing record has an empty name). The block is all the memory the scan holds, whatever the
-  // size of the file.
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(kScanBlockRecords) * kUserRecordLength);
+  // size of the file; every byte of it that is decoded has been read first, so it starts
+  // uninitialised.
+  const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(
+      static_cast<std::size_t>(kScanBlockRecords) * kUserRecordLength);
   // The record number as an integer, kept in step with next_record: next_record only ever holds
   // whole numbers far below 2^24 (the file layer refuses byte positions past 2^31 long before),
   // so the integer is exactly what converting next_record would give, without the conversion on
   // every record.
   std::int32_t record_number = round_to_int32(start_record);
+  RunningSums sums;
+  sums.next_record = start_record;
   for (;;) {
-    const int records = read_records(files, number, record_number, kScanBlockRecords, block.data());
-    for (int i = 0; i < records; ++i, ++record_number) {
-      const UserRecord user =
-          decode_user_record(block.data() + static_cast<std::size_t>(i) * kUserRecordLength);
-      if (user.user_name.empty()) return totals;
-
-      if (user.sex == 'M') add_into(totals.male_count, 1);
-      if (user.sex == 'F') add_into(totals.female_count, 1);
-      add_into(totals.upload_kb_sum, user.upload_kb);
-      add_into(totals.download_kb_sum, user.download_kb);
-      add_into(totals.uploads_sum, user.uploads);
-      add_into(totals.downloads_sum, user.downloads);
-      add_into(totals.timebank_minutes_sum, user.timebank_minutes);
-      add_into(totals.minutes_online_sum, user.minutes_online);
-      add_into(totals.posts_sum, user.posts);
-      add_into(totals.logons_sum, user.logons);
-      add_into(totals.email_sent_sum, user.email_sent);
-      add_into(totals.feedback_sent_sum, user.feedback_sent);
-      add_into(totals.age_sum, user_age(today, user.birth_date));
-
-      add_into(totals.next_record, 1);
+    const int records = read_records(files, number, record_number, kScanBlockRecords, block.get());
+    for (int i = add_records(sums, whole_today, block.get(), 0, records); i < records;
+         i = add_records(sums, whole_today, block.get(), i + 1, records)) {
+      const std::uint8_t* record = block.get() + static_cast<std::size_t>(i) * kUserRecordLength;
+      if (record[f::user_name] == 0) {
+        check_overflow(sums);
+        return totals_of(sums);
+      }
+      // A date for the general path: the record's age is all that add_records left of it.
+      sums.age_sum = add_rounded(
+          sums.age_sum,
+          user_age(today, decode_length_prefixed(record + f::birth_date, f::birth_date_size)));
     }
+    check_overflow(sums);
+    record_number += records;
   }
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "shared/config_file.h"
-#include "shared/program_end.h"
 #include "shared/text_output.h"
 #include "tallyset/color_chart.h"
 #include "tallyset/keyboard_line.h"
@@ -81,7 +80,6 @@ void run_tallyset(Console& console, ChannelTable& files, KeySource& keys) {
   line(console, "Hang on, writing TALLYMON.CFG....");
   line(console, "");
   write_config_file(files, config);
-  end_program();
 }
 
 }  // namespace tally

@@ -7,9 +7,9 @@
 
 namespace tally {
 
-/// Asks the eleven questions on two screens, writes "tallymon.cfg" and takes the normal end.
+/// Asks the eleven questions on two screens, writes "tallymon.cfg" and returns: the normal end.
 /// Nothing is written to the file before the last answer: a break, the end of the input or an
-/// error on the way leaves an existing file as it was. Never returns.
-[[noreturn]] void run_tallyset(Console& console, ChannelTable& files, KeySource& keys);
+/// error on the way (each thrown) leaves an existing file as it was.
+void run_tallyset(Console& console, ChannelTable& files, KeySource& keys);
 
 }  // namespace tally

@@ -114,10 +114,10 @@ TEST(WindowsConsole, DialogScreensAreWrittenCellForCell) {
   CheckingKeys keys(console, rt.console.screen,
                     "My BBS\rC:\\BBS\rC:\\BBS\\TXT\\AVERAGE\ry\rn\r4\r14\r15\r7\r11\r1\r");
   rt.keys = &keys;
-  EXPECT_EQ(run_program(rt,
-                        [](Program& program) {
-                          run_tallyset(program.console, program.files, *program.keys);
-                        }),
+  EXPECT_EQ(exit_status(run_program(rt,
+                                    [](Program& program) {
+                                      run_tallyset(program.console, program.files, *program.keys);
+                                    })),
             0);
   EXPECT_GT(keys.checked, 30);
   EXPECT_EQ(keys.differing, 0);

@@ -108,7 +108,7 @@ const char kExampleFile[] =
 class Dialog : public ::testing::Test {
  protected:
   Dialog() { rt.keys = &keys; }
-  int run() { return run_program(rt, tallyset_body); }
+  int run() { return exit_status(run_program(rt, tallyset_body)); }
   std::string config_path() const { return dir.file(kConfigFileName); }
 
   TempDir dir;
@@ -255,7 +255,7 @@ TEST_F(Dialog, AnswersWrittenAsTyped) {
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     row.script(case_keys);
-    ASSERT_EQ(run_program(case_rt, tallyset_body), 0);
+    ASSERT_EQ(exit_status(run_program(case_rt, tallyset_body)), 0);
     EXPECT_EQ(read_file(case_dir.file(kConfigFileName)), row.file);
   }
 }
@@ -310,7 +310,7 @@ TEST_F(Dialog, LongAnswersWrap) {
     case_rt.keys = &case_keys;
     row.first_answer(case_keys);
     case_keys.mark();  // nothing follows: the run ends with error 62 at the second question
-    EXPECT_EQ(run_program(case_rt, tallyset_body), error::input_past_end);
+    EXPECT_EQ(exit_status(run_program(case_rt, tallyset_body)), error::input_past_end);
     ASSERT_EQ(case_keys.shots.size(), 1u);
     expect_rows(case_keys.shots[0], row.rows);
   }
@@ -385,7 +385,7 @@ TEST_F(Dialog, StoppingEarlyLeavesTheOldFile) {
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     case_keys.type(row.typed);
-    EXPECT_EQ(run_program(case_rt, tallyset_body), row.status);
+    EXPECT_EQ(exit_status(run_program(case_rt, tallyset_body)), row.status);
     if (row.old_file) {
       EXPECT_EQ(read_file(case_dir.file(kConfigFileName)), old);
     } else {

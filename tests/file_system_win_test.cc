@@ -166,11 +166,11 @@ TEST_F(WindowsFiles, FailuresNameTheFileAndTheErrno) {
 // The line for standard error names the file as Windows spells it, with the errno's text.
 TEST_F(WindowsFiles, ErrorLineNamesTheFileInTheDosForm) {
   Program program("TALLYMON", native_file_system());
-  const int status = run_program(program, [](Program& p) {
+  const ProgramOutcome outcome = run_program(program, [](Program& p) {
     open_file_channel(p.files, "users.dat", 1, kNoRecordLength, Mode::sequential_input);
   });
-  EXPECT_EQ(status, error::file_not_found);
-  EXPECT_EQ(lower(program.error_cause),
+  EXPECT_EQ(exit_status(outcome), error::file_not_found);
+  EXPECT_EQ(lower(outcome.error_cause),
             lower("tallymon: " + dos_form(dir.file("users.dat")) + ": No such file or directory"));
 }
 

@@ -83,6 +83,11 @@ using testing::rows_to_cursor;
 const std::vector<std::string> kNoEvents;
 const std::vector<std::string> kPromptEvents = {"discard", "key"};
 
+// The exit status of a run of `body`.
+int status_of(Program& rt, const std::function<void(Program&)>& body) {
+  return exit_status(run_program(rt, body));
+}
+
 class ProgramEnding : public ::testing::Test {
  protected:
   // A run of the statistics generator whose operator is at a terminal.
@@ -142,7 +147,7 @@ TEST_F(ProgramEnding, ErrorReportIsOneLineOfItsOwn) {
     keys.events.clear();
     Program rt(row.module, fs);
     prepare(rt, false, false);
-    const int status = run_program(rt, [&](Program& r) {
+    const int status = status_of(rt, [&](Program& r) {
       console_statement(r.console).text(row.before,
                                         row.before_line_end ? Ending::line_end : Ending::none);
       throw RuntimeError(row.number, row.where);
@@ -173,7 +178,7 @@ TEST_F(ProgramEnding, KeyPromptOnlyWhenBothEndsAreTerminals) {
     keys.events.clear();
     Program rt("TALLYMON", fs);
     prepare(rt, row.stdin_terminal, row.stdout_terminal);
-    const int status = run_program(rt, [](Program&) {
+    const int status = status_of(rt, [](Program&) {
       throw RuntimeError(error::file_not_found, {0x1A2F, 0x030F});
     });
     const std::vector<std::string> with_prompt = {"", report, "", "Hit any key to return to system",
@@ -199,33 +204,26 @@ TEST_F(ProgramEnding, EndedInputAnswersThePrompt) {
   Program rt("TALLYSET", fs);
   prepare(rt);
   rt.keys = &ended;
-  EXPECT_EQ(run_program(rt, [](Program&) { raise_runtime_error(error::input_past_end); }),
+  EXPECT_EQ(status_of(rt, [](Program&) { raise_runtime_error(error::input_past_end); }),
             error::input_past_end);
   EXPECT_EQ(ended.asked, 1);
 }
 
+// The body's return is the normal end.
 TEST_F(ProgramEnding, NormalEndShowsNothingAsksNothingAndClosesFiles) {
-  struct Row {
-    const char* what;
-    bool call_end_program;
-  };
-  const Row rows[] = {{"end_program", true}, {"the body returns", false}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    keys.events.clear();
-    Program rt("TALLYMON", fs);
-    prepare(rt);
-    const int status = run_program(rt, [&](Program& r) {
-      console_statement(r.console).text("Done.", Ending::line_end);
-      open_output(r, 1, "bulletin.asc", "last line");
-      if (row.call_end_program) end_program();
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(rows_to_cursor(rt.console.screen), (std::vector<std::string>{"Done.", ""}));
-    EXPECT_EQ(keys.events, kNoEvents);
-    EXPECT_FALSE(any_channel_open(rt.files));
-    EXPECT_EQ(testing::read_file(dir.file("bulletin.asc")), "last line\r\n");
-  }
+  Program rt("TALLYMON", fs);
+  prepare(rt);
+  const ProgramOutcome outcome = run_program(rt, [&](Program& r) {
+    console_statement(r.console).text("Done.", Ending::line_end);
+    open_output(r, 1, "bulletin.asc", "last line");
+  });
+  EXPECT_EQ(outcome.kind, EndKind::normal);
+  EXPECT_EQ(exit_status(outcome), 0);
+  EXPECT_EQ(outcome.error_cause, "");
+  EXPECT_EQ(rows_to_cursor(rt.console.screen), (std::vector<std::string>{"Done.", ""}));
+  EXPECT_EQ(keys.events, kNoEvents);
+  EXPECT_FALSE(any_channel_open(rt.files));
+  EXPECT_EQ(testing::read_file(dir.file("bulletin.asc")), "last line\r\n");
 }
 
 TEST_F(ProgramEnding, BreakEndWritesBreakAtTheCursor) {
@@ -251,7 +249,7 @@ TEST_F(ProgramEnding, BreakEndWritesBreakAtTheCursor) {
     keys.events.clear();
     Program rt("TALLYSET", fs);
     prepare(rt, row.terminals, row.terminals);
-    const int status = run_program(rt, [&](Program& r) {
+    const int status = status_of(rt, [&](Program& r) {
       console_write(r.console, typed);
       break_end(r.console, *r.keys);
     });
@@ -274,7 +272,7 @@ TEST_F(ProgramEnding, FilesAreClosedBeforeThePromptWaits) {
     open_while_waiting = any_channel_open(rt.files);
   };
   // The error comes from somewhere other than the open channel.
-  const int status = run_program(rt, [&](Program& r) {
+  const int status = status_of(rt, [&](Program& r) {
     open_output(r, 1, "bulletin.ans", "written so far");
     set_console_color(r.console, 99);
   });
@@ -308,11 +306,10 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
     ::unlink(dir.file("good.asc").c_str());
     Program rt("TALLYMON", fs);
     prepare(rt);
-    const int status = run_program(rt, [&](Program& r) {
+    const int status = status_of(rt, [&](Program& r) {
       open_output(r, 1, "full.ans", "lost");
       open_output(r, 2, "good.asc", "kept");
       if (row.raised != 0) raise_runtime_error(row.raised);
-      end_program();
     });
     std::vector<std::string> messages;
     for (const std::string& line : rows_to_cursor(rt.console.screen)) {
@@ -327,6 +324,37 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
   }
 }
 
+// The line for standard error comes back in the outcome, from the error that decided the end:
+// the one raised in the body, or a failed close after it.
+TEST_F(ProgramEnding, OutcomeCarriesTheLineOfTheDecidingError) {
+  struct Row {
+    const char* what;
+    std::function<void(Program&)> body;
+    int expect_status;
+    const char* expect_name;  // of the file the line names, in the system's form of its path
+  };
+  const std::vector<Row> rows = {
+      {"an open that fails in the body",
+       [&](Program& r) {
+         open_file_channel(r.files, dir.file("missing.dat"), 2, kNoRecordLength,
+                           ChannelMode::sequential_input);
+       },
+       error::file_not_found, "missing.dat"},
+      {"a close that fails at the normal end",
+       [&](Program& r) { open_output(r, 1, "full.ans", "lost"); }, error::disk_full, "full.ans"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Program rt("TALLYMON", fs);
+    prepare(rt, false, false);
+    const ProgramOutcome outcome = run_program(rt, row.body);
+    EXPECT_EQ(outcome.kind, EndKind::error);
+    EXPECT_EQ(exit_status(outcome), row.expect_status);
+    EXPECT_EQ(outcome.error_cause.rfind("tallymon: ", 0), 0u) << outcome.error_cause;
+    EXPECT_NE(outcome.error_cause.find(row.expect_name), std::string::npos) << outcome.error_cause;
+  }
+}
+
 // An output file still open at the end is committed by the normal end only: the error end, an
 // exhausted memory and the break end leave its target as it was.
 TEST_F(ProgramEnding, OnlyTheNormalEndCommitsAnOpenOutputFile) {
@@ -338,7 +366,7 @@ TEST_F(ProgramEnding, OnlyTheNormalEndCommitsAnOpenOutputFile) {
     const char* expect_file;
   };
   const std::vector<Row> rows = {
-      {"normal end", [](Program&) { end_program(); }, 0, "", "new\r\n"},
+      {"normal end", [](Program&) {}, 0, "", "new\r\n"},
       {"run-time error", [](Program&) { raise_runtime_error(error::overflow); }, error::overflow,
        "Overflow in module TALLYSET at address ", "old"},
       {"memory exhausted", [](Program&) { throw std::bad_alloc(); }, error::out_of_memory,
@@ -350,7 +378,7 @@ TEST_F(ProgramEnding, OnlyTheNormalEndCommitsAnOpenOutputFile) {
     testing::write_file(dir.file("tallymon.cfg"), "old");
     Program rt("TALLYSET", fs);
     prepare(rt, false, false);
-    const int status = run_program(rt, [&](Program& r) {
+    const int status = status_of(rt, [&](Program& r) {
       open_output(r, 1, "tallymon.cfg", "new");
       row.end(r);
     });

@@ -205,8 +205,9 @@ TEST(DialogDiskFull, ConfigurationFileThatDoesNotFit) {
     TypedKeys keys(answers);
     rt.keys = &keys;
     testing::ScopedCurrentDir here(dir.path());
-    EXPECT_EQ(run_program(rt, [](Program& p) { run_tallyset(p.console, p.files, *p.keys); }),
-              error::disk_full);
+    EXPECT_EQ(
+        exit_status(run_program(rt, [](Program& p) { run_tallyset(p.console, p.files, *p.keys); })),
+        error::disk_full);
     // The message, its empty line, and the report's own line end.
     expect_disk_full_report(rt, "Hang on, writing TALLYMON.CFG....", 2, "TALLYSET");
     EXPECT_EQ(testing::read_file(dir.file("tallymon.cfg")), kOldConfig);

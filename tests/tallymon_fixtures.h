@@ -96,7 +96,8 @@ inline std::string config_text(const ConfigLines& c) {
 /// `date`; returns the exit status. The console is left in `rt` for the caller to look at.
 inline int run_generator(Program& program, const std::string& dir, const std::string& date) {
   ScopedCurrentDir here(dir);
-  return run_program(program, [&](Program& p) { run_tallymon(p.console, p.files, date); });
+  return exit_status(
+      run_program(program, [&](Program& p) { run_tallymon(p.console, p.files, date); }));
 }
 
 }  // namespace tally::testing

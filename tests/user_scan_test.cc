@@ -147,6 +147,114 @@ TEST(UserAge, CenturyWindow) {
   }
 }
 
+// A birth-date field as a record holds it: the length byte, then the text.
+std::vector<std::uint8_t> birth_field(const std::string& text) {
+  std::vector<std::uint8_t> field(kUserRecordLength, 0);  // room for any length byte
+  field[0] = static_cast<std::uint8_t>(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) field[i + 1] = static_cast<std::uint8_t>(text[i]);
+  return field;
+}
+
+std::string two_digits(int n) {
+  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+}
+
+// The scan's integer ages against the general path, for every month of every year of the century
+// and every pair of two-digit birth months and years, every one-digit month with either
+// separator, and the empty date: each of these takes the direct path, with user_age's number.
+TEST(DirectUserAge, SameAsTheGeneralPathForEveryTwoDigitDate) {
+  std::vector<std::string> dates = {""};
+  for (int month = 0; month < 100; ++month) {
+    for (int year = 0; year < 100; ++year)
+      dates.push_back(two_digits(month) + "/01/" + two_digits(year));
+  }
+  for (int month = 0; month < 10; ++month) {
+    for (int year = 0; year < 100; ++year) {
+      dates.push_back(std::to_string(month) + "/1/" + two_digits(year));
+      dates.push_back(std::to_string(month) + "-10-" + two_digits(year));
+    }
+  }
+  std::vector<std::vector<std::uint8_t>> fields;
+  for (const std::string& date : dates) fields.push_back(birth_field(date));
+  int differing = 0;
+  int general = 0;
+  for (int month = 1; month <= 12; ++month) {
+    for (int year = 0; year < 100; ++year) {
+      const CurrentDate today =
+          read_current_date(two_digits(month) + "-15-" + std::to_string(2000 + year));
+      const WholeDate whole = whole_date(today);
+      ASSERT_TRUE(whole.usable);
+      for (std::size_t i = 0; i < dates.size(); ++i) {
+        const int direct = direct_user_age(whole, fields[i].data());
+        if (direct < 0) {
+          ++general;
+        } else if (static_cast<float>(direct) != user_age(today, dates[i]) && ++differing <= 5) {
+          ADD_FAILURE() << "today " << month << "/" << year << ", born \"" << dates[i]
+                        << "\": direct " << direct << ", general " << user_age(today, dates[i]);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(general, 0);
+}
+
+// Every other date either takes the general path (-1) or gives its number: every text of one and
+// two bytes, texts of the digits alone, and the odd dates the general reader is tested with.
+TEST(DirectUserAge, OtherDatesTakeTheGeneralPathOrAgree) {
+  std::vector<std::string> dates = {
+      "7/4/5", "07/04/8", "1 /01/8 ", " 7/ 4/85",  "+7/04/-5", "7./4/85", "7E/04/85", "07/04/8\x00",
+      "12",    "123",     "1234",     "123456789", "7/",       "7/5",     "ab/cd/ef", "\t7/04/85"};
+  for (int a = 0; a < 256; ++a) {
+    dates.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) dates.push_back({static_cast<char>(a), static_cast<char>(b)});
+  }
+  for (const char* day : {"07-15-2026", "01-01-2000", "12-31-2099"}) {
+    const CurrentDate today = read_current_date(day);
+    const WholeDate whole = whole_date(today);
+    int differing = 0;
+    for (const std::string& date : dates) {
+      const std::vector<std::uint8_t> field = birth_field(date);
+      const int direct = direct_user_age(whole, field.data());
+      // The text the scan hands to the general path: cut at the field's eight bytes.
+      const std::string_view text =
+          decode_length_prefixed(field.data(), user_field::birth_date_size);
+      if (direct >= 0 && static_cast<float>(direct) != user_age(today, text) && ++differing <= 5) {
+        ADD_FAILURE() << "today " << day << ", born \"" << text << "\": direct " << direct
+                      << ", general " << user_age(today, text);
+      }
+    }
+    EXPECT_EQ(differing, 0) << day;
+  }
+  // A length byte past the field's eight bytes is cut there, as the general path cuts it.
+  std::vector<std::uint8_t> long_field = birth_field(
+      "03/14/85"
+      "99");
+  long_field[0] = 200;
+  const CurrentDate today = read_current_date("07-15-2026");
+  EXPECT_EQ(direct_user_age(whole_date(today), long_field.data()), 41);
+}
+
+// Only a real date's month and year are read as integers; any other day leaves every age to
+// the general path.
+TEST(DirectUserAge, OnlyForARealDate) {
+  const std::vector<std::uint8_t> field = birth_field("03/14/85");
+  struct Row {
+    float month;
+    float year;
+    bool usable;
+  };
+  const Row rows[] = {{1, 0, true},    {12, 99, true}, {0, 26, false},    {13, 26, false},
+                      {7, 100, false}, {7, -1, false}, {7.5f, 26, false}, {7, 26.5f, false}};
+  for (const Row& row : rows) {
+    const WholeDate whole = whole_date(CurrentDate{row.month, row.year});
+    EXPECT_EQ(whole.usable, row.usable) << row.month << " " << row.year;
+    if (!row.usable) {
+      EXPECT_EQ(direct_user_age(whole, field.data()), -1);
+    }
+  }
+}
+
 // A user file in a temporary directory, open as channel 2 for record access.
 class UserFileScan : public ::testing::Test {
  protected:
@@ -267,6 +375,44 @@ TEST_F(UserFileScan, SumsRoundedToThirtyTwoBitsAfterEachAddition) {
   users[0].minutes_online = 16777216;
   for (int i = 1; i < 4; ++i) users[i].minutes_online = 1;
   EXPECT_EQ(scan(testing::user_file(users), 2).minutes_online_sum, 16777216.0f);
+}
+
+TEST_F(UserFileScan, CountersBeyondTwoToTheTwentyFour) {
+  // Each sum rounded to 32 bits, whose spacing is 256 from 2^31 to 2^32. Uploads: 2147483647
+  // gives 2^31; 2^31 + 2147483647 gives 2^32; less 2^31 is 2^31 again; plus 16777217 is
+  // 2164260865, which rounds to 2164260864. Downloads: -2^31; -2^32; plus 2147483647 is
+  // -2147483649, which rounds to -2^31; less 16777217 rounds to -2164260864.
+  const std::int32_t uploads[] = {2147483647, 2147483647, -2147483647 - 1, 16777217};
+  const std::int32_t downloads[] = {-2147483647 - 1, -2147483647 - 1, 2147483647, -16777217};
+  std::vector<User> users;
+  for (int i = 0; i < 4; ++i) {
+    users.push_back(user("U", 0));
+    users.back().upload_kb = uploads[i];
+    users.back().download_kb = downloads[i];
+  }
+  const Totals t = scan(testing::user_file(users), 2);
+  EXPECT_EQ(t.upload_kb_sum, 2164260864.0f);
+  EXPECT_EQ(t.download_kb_sum, -2164260864.0f);
+}
+
+// Dates for the general path among the others, at the edges of the blocks the scan reads and
+// just before the empty name: each record counts once, with its own age.
+TEST_F(UserFileScan, GeneralPathDatesAnywhereInTheBlocks) {
+  const int records = 2 * kScanBlockRecords + 5;
+  const int general_at[] = {
+      0, 1, kScanBlockRecords - 1, kScanBlockRecords, 2 * kScanBlockRecords - 1, records - 1};
+  std::vector<User> users(static_cast<std::size_t>(records), user("Caller", 1));
+  for (User& u : users) u.birth_date = "03/14/85";  // 41 in July 2026, the direct path
+  for (int at : general_at) users[static_cast<std::size_t>(at)].birth_date = " 3/14/90";  // 36
+  users.push_back(user("", 99));
+  users.push_back(user("After the end", 99));
+  // The file starts at record 2: record k of the file is users[k - 2]; the scan from record 2.
+  const Totals t = scan(testing::user_file(users), 2);
+  const int general = static_cast<int>(std::size(general_at));
+  EXPECT_EQ(t.next_record, 2 + records);
+  EXPECT_EQ(t.logons_sum, records);
+  EXPECT_EQ(t.male_count, records);
+  EXPECT_EQ(t.age_sum, 41.0f * (records - general) + 36.0f * general);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         while (wait_go && !std::filesystem::exists("go")) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (action == "end") tally::end_program();
+        if (action == "end") return;
         if (action == "break") {
           tally::console_statement(program.console).text("Your answer : My B");
           tally::break_end(program.console, *program.keys);
