@@ -181,6 +181,15 @@ std::string config_line_text(int line) {
   return std::string(kConfigFileName) + " line " + std::to_string(line);
 }
 
+std::string shown_config_value(const std::string& value) {
+  bool quoted = value.empty() || value.front() == ' ' || value.back() == ' ';
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) quoted = true;
+  }
+  return quoted ? "\"" + value + "\"" : value;
+}
+
 Config read_config_file(ChannelTable& files, ConfigSource* source) {
   open_file_channel(files, kConfigFileName, kConfigChannel, kNoRecordLength,
                     ChannelMode::sequential_input);

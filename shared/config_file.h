@@ -43,6 +43,10 @@ std::string_view config_value_name(int index);
 /// "tallymon.cfg line N", the start of a message about a value of that line.
 std::string config_line_text(int line);
 
+/// A value as a message shows it: in double quotes when it is empty, has a blank at an end or
+/// holds a byte outside printable ASCII, so that what was read shows exactly; else as it is.
+std::string shown_config_value(const std::string& value);
+
 /// Writes "tallymon.cfg" in the current directory on channel 1, replacing an existing file.
 /// Failures of the file layer (opening, a short write, closing) raise their run-time error.
 void write_config_file(ChannelTable& files, const Config& config);

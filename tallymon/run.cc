@@ -1,6 +1,7 @@
 // The run sequence of the statistics generator.
 #include "tallymon/run.h"
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -21,15 +22,8 @@ namespace {
 constexpr int kConfigFileChannel = 1;
 constexpr int kUserFileChannel = 2;
 
-// "tallymon.cfg line N: <value>", the value quoted when it holds a blank at an end or a byte
-// outside printable ASCII, so that what was read shows exactly.
 std::string value_origin(int line, const std::string& value) {
-  bool quoted = value.empty() || value.front() == ' ' || value.back() == ' ';
-  for (char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) quoted = true;
-  }
-  return config_line_text(line) + ": " + (quoted ? "\"" + value + "\"" : value);
+  return config_line_text(line) + ": " + shown_config_value(value);
 }
 
 // Opens `name`, made from the value of `line`; a name refused before any file was asked for is
@@ -52,6 +46,14 @@ void show(Console& console, int color, std::string_view text) {
 }
 
 }  // namespace
+
+std::string current_date_text() {
+  const std::time_t now = std::time(nullptr);
+  char text[16] = "01-01-1980";
+  if (const std::tm* local = std::localtime(&now))
+    std::strftime(text, sizeof text, "%m-%d-%Y", local);
+  return text;
+}
 
 std::string two_digit_color(const std::string& color) {
   return color.size() == 1 ? "0" + color : color;

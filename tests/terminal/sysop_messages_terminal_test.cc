@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -147,6 +148,72 @@ TEST(SysopMessages, EachMistakeNamesItsValueLineAndFix) {
                                 std::to_string(dir.path().size() + 1 + long_dir.size() + 10) +
                                 " characters, at most 129";
     EXPECT_EQ(line, expected + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace tally::testing
+
+namespace tally::testing {
+namespace {
+
+// The README's example board: the user file in data/, the bulletins going to text/.
+void example_board(const TempDir& dir, const std::string& colors) {
+  std::filesystem::create_directories(dir.file("data"));
+  std::filesystem::create_directories(dir.file("text"));
+  write_file(dir.file("tallymon.cfg"), "Harbour Lights BBS\r\n" + dir.file("data") + "\r\n" +
+                                           dir.file("text/average") + "\r\nn\r\ny\r\n" + colors +
+                                           "\r\n");
+  User sysop;
+  sysop.name = "Sysop";
+  User caller;
+  caller.name = "Caller";
+  write_file(dir.file("data/USERS.DAT"), user_file({sysop, caller, caller}));
+}
+
+TEST(ConfigCheckProgram, FineBoardFindingsAndUsage) {
+  TempDir dir;
+  example_board(dir, "11, 14, 15, 7, 10, 1");
+  RedirectedRun run = run_redirected(TALLYMON_PATH, {"--check"}, dir.path(), "");
+  EXPECT_EQ(run.status, exited_with(0)) << run.error;
+  EXPECT_EQ(run.output, "tallymon.cfg is fine: 2 users would be counted\n");
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(list_names(dir.file("text")), std::vector<std::string>{});
+
+  example_board(dir, "red, 14, 15, 7, 10, 1");
+  run = run_redirected(TALLYMON_PATH, {"--check"}, dir.path(), "");
+  EXPECT_EQ(run.status, exited_with(1)) << run.error;
+  EXPECT_EQ(run.output,
+            "tallymon.cfg:6: the border colour red is not a number from 0 to 15 (the bulletin "
+            "would hold |red)\n"
+            "tallymon.cfg: 1 finding; 2 users would be counted\n");
+
+  run = run_redirected(TALLYMON_PATH, {"--check", "x"}, dir.path(), "");
+  EXPECT_EQ(run.status, exited_with(2));
+  EXPECT_EQ(run.error, "tallymon: --check takes no other argument\nTry 'tallymon --help'.\n");
+  EXPECT_EQ(run.output, "");
+}
+
+// tallyset points to the check only when the answers it wrote would give a finding.
+TEST(ConfigCheckProgram, TallysetSuggestsTheCheckForAnswersWithFindings) {
+  struct Row {
+    const char* border;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"11", ""},
+      {"red", "tallyset: tallymon would find problems in these answers; see 'tallymon --check'\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.border);
+    TempDir dir;
+    example_board(dir, "11, 14, 15, 7, 10, 1");
+    const std::string answers = "Harbour Lights BBS\r" + dir.file("data") + "\r" +
+                                dir.file("text/average") + "\rn\ry\r" + row.border +
+                                "\r14\r15\r7\r10\r1\r";
+    const RedirectedRun run = run_redirected(TALLYSET_PATH, {}, dir.path(), answers);
+    EXPECT_EQ(run.status, exited_with(0)) << run.error;
+    EXPECT_EQ(run.error, row.error);
   }
 }
 
