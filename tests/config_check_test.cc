@@ -1,6 +1,7 @@
 #include "tallymon/config_check.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -210,6 +211,38 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
     // Nothing is made, changed or removed.
     EXPECT_EQ(testing::list_names(dir.path()), names_before);
   }
+}
+
+// A bulletin that is another user's symbolic link in a sticky directory anyone may write: the
+// replacement would not follow it, and neither does the check. Needs root, to own the link to
+// another user.
+TEST(ConfigCheck, FindsALinkTheReplacementWouldNotFollow) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
+  TempDir dir;
+  write_file(dir.file("tallymon.cfg"),
+             lines(ConfigLines{"My BBS", ".", "shared/avg", "y", "y", "4, 14, 15, 7, 11, 1"}));
+  User sysop;
+  sysop.name = "Sysop";
+  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  testing::make_directory(dir.file("shared"));
+  ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+  write_file(dir.file("elsewhere.ans"), "old");
+  ASSERT_EQ(::symlink(dir.file("elsewhere.ans").c_str(), dir.file("shared/avg.ans").c_str()), 0);
+  ASSERT_EQ(::lchown(dir.file("shared/avg.ans").c_str(), 65534, 65534), 0);
+
+  ChannelTable files(native_file_system());
+  CheckReport report;
+  {
+    ScopedCurrentDir here(dir.path());
+    report = check_configuration(files, "12-24-2026");
+  }
+  ASSERT_EQ(report.findings.size(), 1u) << ::testing::PrintToString(report.findings);
+  EXPECT_TRUE(report.findings[0].starts_with("tallymon.cfg:3: shared/avg: " + dir.path() +
+                                             "/shared/avg.ans: "))
+      << report.findings[0];
+  EXPECT_TRUE(report.findings[0].ends_with(" (the run stops with 75 \"Path/File access error\")"))
+      << report.findings[0];
+  EXPECT_EQ(testing::read_file(dir.file("elsewhere.ans")), "old");
 }
 
 TEST(ConfigCheck, SummaryCountsTheUsersOrTheFindings) {
