@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "shared/drive_map.h"
@@ -30,6 +31,14 @@ bool is_refused(char c) {
   return kRefused.find(c) != std::string_view::npos;
 }
 
+// The parts joined into one text (appended one by one: g++ 12 warns falsely, with -Wrestrict,
+// on a chain of + that starts with a literal).
+std::string joined_text(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
+
 // The reason a refused byte gives, naming the byte.
 [[noreturn]] void refuse_byte(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -40,9 +49,9 @@ bool is_refused(char c) {
     std::snprintf(found, sizeof found, "\"%c\"", c);
   }
   raise_runtime_error_for(error::bad_file_name,
-                          std::string("a name may hold only printable ASCII characters, without "
-                                      "\" + , : ; < = > [ ] | * ? (found ") +
-                              found + ")");
+                          joined_text({"a name may hold only printable ASCII characters, without "
+                                       "\" + , : ; < = > [ ] | * ? (found ",
+                                       found, ")"}));
 }
 
 void refuse_refused_bytes(std::string_view name) {
@@ -53,8 +62,8 @@ void refuse_refused_bytes(std::string_view name) {
 
 [[noreturn]] void refuse_length(const std::string& full_name, std::size_t length) {
   raise_runtime_error_for(error::bad_file_name,
-                          "the full name " + full_name + " is " + std::to_string(length) +
-                              " characters, at most " + std::to_string(kMaxFullPath));
+                          joined_text({"the full name ", full_name, " is ", std::to_string(length),
+                                       " characters, at most ", std::to_string(kMaxFullPath)}));
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -106,7 +115,8 @@ void apply_components(std::vector<std::string>& path, std::string_view rest,
     if (part == ".") continue;
     if (part == "..") {
       if (path.empty())
-        raise_runtime_error_for(error::bad_file_name, "\"..\" climbs above " + std::string(root));
+        raise_runtime_error_for(error::bad_file_name,
+                                joined_text({"\"..\" would climb above ", root}));
       path.pop_back();
       continue;
     }
@@ -146,16 +156,16 @@ ResolvedName resolve_drive_name(std::string_view name, const DriveMap& drives) {
   const std::string drive = {upper_ascii(name[0]), ':'};
   const std::string* root = drive_root(drives, name[0]);
   if (root == nullptr)
-    raise_runtime_error_for(
-        error::device_unavailable,
-        "drive " + drive + " is not mapped (add it to " + kDriveMapVariable + ", see tallymon(1))");
+    raise_runtime_error_for(error::device_unavailable,
+                            joined_text({"drive ", drive, " is not mapped (add it to ",
+                                         kDriveMapVariable, ", see tallymon(1))"}));
   // Every separator after the drive leads to its root: the root's own "/" is the only one.
   while (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
   std::vector<std::string> path;
-  if (!rest.empty()) apply_components(path, rest, "drive " + drive);
+  if (!rest.empty()) apply_components(path, rest, joined_text({"drive ", drive}));
   const std::string below_root = joined(path, '/');
   if (3 + below_root.size() > kMaxFullPath) {
-    std::string dos_name = drive + "\\" + below_root;
+    std::string dos_name = joined_text({drive, "\\", below_root});
     std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
     refuse_length(dos_name, dos_name.size());
   }
@@ -184,9 +194,10 @@ ResolvedName resolve_file_name(std::string_view name, const std::string& current
                                const DriveMap& drives) {
   if (is_drive_name(name, drives)) return resolve_drive_name(name, drives);
   if (drive_of_name(name) != 0 && drive_map_is_empty(drives))
-    raise_runtime_error_for(error::bad_file_name,
-                            "drive " + std::string{upper_ascii(name[0]), ':'} +
-                                " is not mapped (set " + kDriveMapVariable + ", see tallymon(1))");
+    raise_runtime_error_for(
+        error::bad_file_name,
+        joined_text({"drive ", std::string{upper_ascii(name[0]), ':'}, " is not mapped (set ",
+                     kDriveMapVariable, ", see tallymon(1))"}));
   refuse_refused_bytes(name);
   std::vector<std::string> path;
   std::string_view rest = name;
@@ -249,11 +260,11 @@ ResolvedName resolve_dos_file_name(std::string_view name, char drive,
     path = directory_components(drive_dir);
     if (!path.empty() && path.front() == root) path.erase(path.begin());
   }
-  apply_components(path, name, "drive " + root);
+  apply_components(path, name, joined_text({"drive ", root}));
 
   ResolvedName resolved;
-  resolved.path = "/" + root;
-  if (!path.empty()) resolved.path += "/" + joined(path, '/');
+  resolved.path = joined_text({"/", root});
+  if (!path.empty()) resolved.path.append("/").append(joined(path, '/'));
   // The limit counts the DOS form ("D:\BBS\X", "D:\"), not the leading "/" of the path.
   const std::string dos_name = dos_form(resolved.path);
   if (dos_name.size() > kMaxFullPath) refuse_length(dos_name, dos_name.size());

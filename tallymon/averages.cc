@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "shared/number_format.h"
 #include "shared/runtime_errors.h"
@@ -30,8 +31,10 @@ float named_average(float sum, float count, const char* what) {
     if (count != 0) {
       char value[48];
       std::snprintf(value, sizeof value, "%.0Lf", static_cast<long double>(sum) / count);
-      failure.set_reason(std::string("the average ") + what + " of USERS.DAT is " + value +
-                         ", beyond -32768 to 32767");
+      std::string reason = "the average ";
+      reason.append(what).append(" of USERS.DAT is ").append(value);
+      reason.append(", beyond -32768 to 32767");
+      failure.set_reason(std::move(reason));
     }
     throw;
   }
@@ -97,16 +100,22 @@ int title_column(std::string_view bbs_name) {
     return 21 - half;
   } catch (RuntimeError& failure) {
     // Half the length, rounded to even, must stay within 32767.
-    failure.set_reason("the board name is " + thousands(bbs_name.size()) + " characters, at most " +
-                       thousands(kLongestBoardName));
+    std::string reason = "the board name is ";
+    reason.append(thousands(bbs_name.size())).append(" characters, at most ");
+    reason.append(thousands(kLongestBoardName));
+    failure.set_reason(std::move(reason));
     throw;
   }
 }
 
 std::string thousands(std::size_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
 }
 
 std::string three_character_text(float value) {
