@@ -12,7 +12,14 @@ std::optional<CommandLineAnswer> answer_command_line(const ProgramUsage& program
                                                      const std::vector<std::string>& args) {
   if (args.empty()) return std::nullopt;
   const std::string name(program.name);
+  const bool has_check = !program.check_option.empty();
+  if (has_check && args.size() == 1 && args.front() == program.check_option) return std::nullopt;
   for (const std::string& arg : args) {
+    if (has_check && arg == program.check_option) {
+      return CommandLineAnswer{
+          "", name + ": " + arg + " takes no other argument\nTry '" + name + " --help'.\n",
+          kUsageErrorExitStatus};
+    }
     if (arg != "--help" && arg != "-h" && arg != "--version") {
       return CommandLineAnswer{
           "", name + ": unknown argument '" + arg + "'\nTry '" + name + " --help'.\n",

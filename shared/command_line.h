@@ -12,8 +12,9 @@ namespace tally {
 
 /// What a program says about itself.
 struct ProgramUsage {
-  std::string_view name;   // "tallymon": the start of every message
-  std::string_view usage;  // the text of --help, each line ended by "\n"
+  std::string_view name;            // "tallymon": the start of every message
+  std::string_view usage;           // the text of --help, each line ended by "\n"
+  std::string_view check_option{};  // an option that runs the program another way ("--check")
 };
 
 /// The exit status of a usage error.
@@ -31,8 +32,9 @@ struct CommandLineAnswer {
 std::string_view program_version();
 
 /// The answer to `args` (the arguments after the program name), or nullopt when there are none
-/// and the program runs. The first argument that is not --help, -h or --version is reported;
-/// otherwise the first argument decides.
+/// and the program runs, or when the only argument is the program's check option. The first
+/// argument that is not --help, -h or --version is reported (the check option with any other
+/// argument too); otherwise the first argument decides.
 std::optional<CommandLineAnswer> answer_command_line(const ProgramUsage& program,
                                                      const std::vector<std::string>& args);
 

@@ -1,6 +1,7 @@
 #include "shared/config_file.h"
 
 #include <string>
+#include <utility>
 
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
@@ -19,29 +20,64 @@ constexpr int kBlank = 0x20;
 constexpr int kQuote = 0x22;
 constexpr int kComma = 0x2C;
 
+// Reads the bytes of one channel and counts the line ends it passes (CR LF, CR or LF alone),
+// so that each item knows the line it began on.
+struct ItemReader {
+  ChannelTable& files;
+  int number;
+  int line_ends = 0;
+  bool lf_alone = false;  // an LF without a CR before it was read
+  int last = kEndOfFile;  // the last byte read
+  int before_last = kEndOfFile;
+  bool last_counted = false;
+
+  int read() {
+    const int c = read_channel_byte(files, number);
+    if (c == kEndOfFile) return c;
+    before_last = last;
+    last_counted = c == kCarriageReturn || (c == kLineFeed && last != kCarriageReturn);
+    if (c == kLineFeed && last != kCarriageReturn) lf_alone = true;
+    if (last_counted) ++line_ends;
+    last = c;
+    return c;
+  }
+  void unread() {
+    unread_channel_byte(files, number);
+    if (last_counted) --line_ends;
+    last = before_last;
+    last_counted = false;
+  }
+  // The line the next byte is on.
+  int line() const { return line_ends + 1; }
+  // The number of lines read so far, a last line without its line end included.
+  int lines() const {
+    return line_ends + (last != kEndOfFile && last != kCarriageReturn && last != kLineFeed);
+  }
+};
+
 // The line end after a CR: an LF right after it belongs to the same line end; anything else
 // starts the next item and is given back.
-void finish_line_end(ChannelTable& files, int number) {
-  const int c = read_channel_byte(files, number);
-  if (c != kEndOfFile && c != kLineFeed) unread_channel_byte(files, number);
+void finish_line_end(ItemReader& in) {
+  const int c = in.read();
+  if (c != kEndOfFile && c != kLineFeed) in.unread();
 }
 
 // An unquoted item, starting with `c`, up to a CR, a comma or the end of the text. LFs never
 // end it: they (and one CR right after them) are dropped, which is what joins LF-only lines.
-void collect_unquoted(ChannelTable& files, int number, int c, std::string& collected) {
+void collect_unquoted(ItemReader& in, int c, std::string& collected) {
   for (;;) {
     switch (c) {
       case kEndOfFile:
       case kComma:
         return;
       case kCarriageReturn:
-        finish_line_end(files, number);
+        finish_line_end(in);
         return;
       case kLineFeed:
         do {
-          c = read_channel_byte(files, number);
+          c = in.read();
         } while (c == kLineFeed);
-        if (c == kCarriageReturn) c = read_channel_byte(files, number);
+        if (c == kCarriageReturn) c = in.read();
         continue;  // the character after them is treated like any other
       case kNul:
         break;
@@ -49,28 +85,28 @@ void collect_unquoted(ChannelTable& files, int number, int c, std::string& colle
         collected.push_back(static_cast<char>(c));
         break;
     }
-    c = read_channel_byte(files, number);
+    c = in.read();
   }
 }
 
 // A quoted item: everything up to the closing quote (line ends and commas included), then what
 // may follow the quote on the same item: blanks, and a comma or a line end that ends it.
-void collect_quoted(ChannelTable& files, int number, std::string& collected) {
+void collect_quoted(ItemReader& in, std::string& collected) {
   collected.push_back('"');
-  int c = read_channel_byte(files, number);
+  int c = in.read();
   while (c != kEndOfFile && c != kQuote) {
     if (c != kNul) collected.push_back(static_cast<char>(c));
-    c = read_channel_byte(files, number);
+    c = in.read();
   }
   if (c == kEndOfFile) return;
   do {
-    c = read_channel_byte(files, number);
+    c = in.read();
   } while (c == kBlank);
   if (c == kCarriageReturn) {
-    finish_line_end(files, number);
+    finish_line_end(in);
   } else if (c != kComma && c != kEndOfFile) {
     // Text after the closing quote is not part of this item: it begins the next one.
-    unread_channel_byte(files, number);
+    in.unread();
   }
 }
 
@@ -108,37 +144,93 @@ void write_config_file(ChannelTable& files, const Config& config) {
   close_file_channels(files, {kConfigChannel});
 }
 
-Config read_config_file(ChannelTable& files) {
+namespace {
+
+// The next item of `in`; `line` is set to the line it begins on.
+std::string read_item(ItemReader& in, int& line) {
+  int c = in.read();
+  while (c == kBlank) c = in.read();
+  line = c == kCarriageReturn || c == kLineFeed ? in.line_ends : in.line();
+  // Only a read that finds nothing at all is an error; an item that has begun just ends at the
+  // end of the text.
+  if (c == kEndOfFile) {
+    const FileChannel* channel = find_channel(in.files, in.number);
+    raise_file_error(error::input_past_end, channel != nullptr ? channel->open_path : "", 0);
+  }
+  std::string collected;
+  if (c == kQuote) {
+    collect_quoted(in, collected);
+  } else {
+    collect_unquoted(in, c, collected);
+  }
+  return item_value(collected);
+}
+
+}  // namespace
+
+std::string_view config_value_name(int index) {
+  static constexpr std::string_view kNames[kConfigValues] = {
+      "the board name",      "the user file's directory", "the bulletins' name",
+      "the SysOp answer",    "the pause answer",          "the border colour",
+      "the header colour",   "the board name's colour",   "the text colour",
+      "the figures' colour", "the background colour"};
+  return index >= 0 && index < kConfigValues ? kNames[index] : std::string_view{};
+}
+
+std::string config_line_text(int line) {
+  return std::string(kConfigFileName) + " line " + std::to_string(line);
+}
+
+std::string shown_config_value(const std::string& value) {
+  bool quoted = value.empty() || value.front() == ' ' || value.back() == ' ';
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) quoted = true;
+  }
+  return quoted ? "\"" + value + "\"" : value;
+}
+
+Config read_config_file(ChannelTable& files, ConfigSource* source) {
   open_file_channel(files, kConfigFileName, kConfigChannel, kNoRecordLength,
                     ChannelMode::sequential_input);
   // The eleven values are simply the first eleven items, in field order: no read skips the rest
   // of a line, so a comma inside a value shifts every later field.
   Config config;
+  ConfigSource found;
+  ItemReader in{files, kConfigChannel};
+  int index = 0;
   for (std::string* field :
        {&config.bbs_name, &config.users_dir, &config.output_base, &config.include_sysop,
         &config.pause_at_end, &config.border_color, &config.header_color, &config.name_color,
         &config.text_color, &config.info_color, &config.background_color}) {
-    *field = read_text_item(files, kConfigChannel);
+    try {
+      *field = read_item(in, found.item_lines[index]);
+    } catch (RuntimeError& failure) {
+      if (failure.number() != error::input_past_end) throw;
+      // Which value is missing, and what most likely made it so.
+      std::string reason = "the file ends before " + std::string(config_value_name(index)) +
+                           " (value " + std::to_string(index + 1) + " of " +
+                           std::to_string(kConfigValues) + ")";
+      if (in.lf_alone) {
+        reason += "; line ends are LF only; tallymon.cfg needs CR LF (unix2dos tallymon.cfg)";
+      } else if (index >= kFirstColorValue) {
+        reason += "; the six colours are separated by \", \"";
+      }
+      failure.set_reason(std::move(reason));
+      failure.set_origin(config_line_text(in.lines() > 0 ? in.lines() : 1));
+      throw;
+    }
+    ++index;
   }
+  found.lf_only_line_ends = in.lf_alone;
+  if (source != nullptr) *source = found;
   return config;
 }
 
 std::string read_text_item(ChannelTable& files, int number) {
-  int c = read_channel_byte(files, number);
-  while (c == kBlank) c = read_channel_byte(files, number);
-  // Only a read that finds nothing at all is an error; an item that has begun just ends at the
-  // end of the text.
-  if (c == kEndOfFile) {
-    const FileChannel* channel = find_channel(files, number);
-    raise_file_error(error::input_past_end, channel != nullptr ? channel->open_path : "", 0);
-  }
-  std::string collected;
-  if (c == kQuote) {
-    collect_quoted(files, number, collected);
-  } else {
-    collect_unquoted(files, number, c, collected);
-  }
-  return item_value(collected);
+  ItemReader in{files, number};
+  int line = 0;
+  return read_item(in, line);
 }
 
 }  // namespace tally

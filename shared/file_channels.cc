@@ -248,6 +248,30 @@ ChannelTable::~ChannelTable() {
   }
 }
 
+std::string probe_output_file(ChannelTable& table, std::string_view name) {
+  FileSystem& fs = *table.file_system;
+  constexpr ChannelMode mode = ChannelMode::sequential_output;
+  if (name.empty()) raise_runtime_error(error::bad_file_name_or_number);
+  if (is_device_name(name)) raise_file_error(error::device_unavailable, std::string(name), 0);
+  ResolvedName resolved;
+  int r = resolve_name_for(fs, name, table.drives, resolved);
+  if (r < 0) raise_for(r, mode, FileStep::opening, ".");
+  LocatedFile located;
+  r = locate_file(fs, resolved.path, located);
+  if (r < 0) raise_for(r, mode, FileStep::opening, resolved.path);
+  OutputTarget target;
+  r = fs.find_output_target(located.path, target);
+  if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
+  if (target.in_place >= 0) {
+    fs.close(target.in_place);
+  } else {
+    r = fs.may_create_in(target.directory);
+  }
+  fs.close(target.directory);
+  if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
+  return located.path;
+}
+
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode) {
   FileSystem& fs = *table.file_system;

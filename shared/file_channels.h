@@ -78,6 +78,12 @@ inline constexpr int kEndOfFile = -1;
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode);
 
+/// What opening `name` for sequential output would meet, without making or changing any file:
+/// the name resolved, its directory found, the target found as the replacement finds it (links
+/// followed only where it follows them, a pipe without a reader refused) and the directory
+/// writable. Raises the error the open would raise; returns the path of the target.
+std::string probe_output_file(ChannelTable& table, std::string_view name);
+
 /// The open channel `number`, or nullptr when the number is not in use (or out of range).
 FileChannel* find_channel(ChannelTable& table, int number);
 

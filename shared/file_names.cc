@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "shared/drive_map.h"
@@ -27,6 +29,41 @@ bool is_refused(char c) {
   if (byte < 0x20 || byte >= 0x7F) return true;
   constexpr std::string_view kRefused = "\"+,:;<=>[]|*?";
   return kRefused.find(c) != std::string_view::npos;
+}
+
+// The parts joined into one text (appended one by one: g++ 12 warns falsely, with -Wrestrict,
+// on a chain of + that starts with a literal).
+std::string joined_text(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
+
+// The reason a refused byte gives, naming the byte.
+[[noreturn]] void refuse_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  char found[16];
+  if (byte < 0x20 || byte >= 0x7F) {
+    std::snprintf(found, sizeof found, "byte 0x%02X", static_cast<unsigned>(byte));
+  } else {
+    std::snprintf(found, sizeof found, "\"%c\"", c);
+  }
+  raise_runtime_error_for(error::bad_file_name,
+                          joined_text({"a name may hold only printable ASCII characters, without "
+                                       "\" + , : ; < = > [ ] | * ? (found ",
+                                       found, ")"}));
+}
+
+void refuse_refused_bytes(std::string_view name) {
+  for (char c : name) {
+    if (is_refused(c)) refuse_byte(c);
+  }
+}
+
+[[noreturn]] void refuse_length(const std::string& full_name, std::size_t length) {
+  raise_runtime_error_for(error::bad_file_name,
+                          joined_text({"the full name ", full_name, " is ", std::to_string(length),
+                                       " characters, at most ", std::to_string(kMaxFullPath)}));
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -71,12 +108,15 @@ bool find_ignoring_case(FileSystem& fs, const std::string& dir, const std::strin
 }
 
 // Applies the components of `rest` to `path`: "." is dropped, ".." drops the component
-// before it (64 when there is none: above the root).
-void apply_components(std::vector<std::string>& path, std::string_view rest) {
+// before it (64 when there is none: above `root`, "the root" or "drive C:").
+void apply_components(std::vector<std::string>& path, std::string_view rest,
+                      std::string_view root = "the root") {
   for (std::string& part : split_components(rest)) {
     if (part == ".") continue;
     if (part == "..") {
-      if (path.empty()) raise_runtime_error(error::bad_file_name);
+      if (path.empty())
+        raise_runtime_error_for(error::bad_file_name,
+                                joined_text({"\"..\" would climb above ", root}));
       path.pop_back();
       continue;
     }
@@ -112,16 +152,23 @@ bool is_drive_name(std::string_view name, const DriveMap& drives) {
 // the DOS program sees it, "C:\" and the path, not to the host directory it leads to.
 ResolvedName resolve_drive_name(std::string_view name, const DriveMap& drives) {
   std::string_view rest = name.substr(2);
-  for (char c : rest) {
-    if (is_refused(c)) raise_runtime_error(error::bad_file_name);
-  }
+  refuse_refused_bytes(rest);
+  const std::string drive = {upper_ascii(name[0]), ':'};
   const std::string* root = drive_root(drives, name[0]);
-  if (root == nullptr) raise_runtime_error(error::device_unavailable);
-  if (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
+  if (root == nullptr)
+    raise_runtime_error_for(error::device_unavailable,
+                            joined_text({"drive ", drive, " is not mapped (add it to ",
+                                         kDriveMapVariable, ", see tallymon(1))"}));
+  // Every separator after the drive leads to its root: the root's own "/" is the only one.
+  while (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
   std::vector<std::string> path;
-  if (!rest.empty()) apply_components(path, rest);
+  if (!rest.empty()) apply_components(path, rest, joined_text({"drive ", drive}));
   const std::string below_root = joined(path, '/');
-  if (3 + below_root.size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+  if (3 + below_root.size() > kMaxFullPath) {
+    std::string dos_name = joined_text({drive, "\\", below_root});
+    std::replace(dos_name.begin(), dos_name.end(), '/', '\\');
+    refuse_length(dos_name, dos_name.size());
+  }
 
   ResolvedName resolved;
   resolved.path = *root;
@@ -146,9 +193,12 @@ bool is_device_name(std::string_view name) {
 ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir,
                                const DriveMap& drives) {
   if (is_drive_name(name, drives)) return resolve_drive_name(name, drives);
-  for (char c : name) {
-    if (is_refused(c)) raise_runtime_error(error::bad_file_name);
-  }
+  if (drive_of_name(name) != 0 && drive_map_is_empty(drives))
+    raise_runtime_error_for(
+        error::bad_file_name,
+        joined_text({"drive ", std::string{upper_ascii(name[0]), ':'}, " is not mapped (set ",
+                     kDriveMapVariable, ", see tallymon(1))"}));
+  refuse_refused_bytes(name);
   std::vector<std::string> path;
   std::string_view rest = name;
   if (!rest.empty() && is_separator(rest.front())) {
@@ -165,7 +215,7 @@ ResolvedName resolve_file_name(std::string_view name, const std::string& current
   ResolvedName resolved;
   resolved.path.push_back('/');  // not `= "/"`: g++ 12 warns falsely (-Wrestrict) on that at -O2
   resolved.path += joined(path, '/');
-  if (resolved.path.size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+  if (resolved.path.size() > kMaxFullPath) refuse_length(resolved.path, resolved.path.size());
   return with_key(std::move(resolved));
 }
 
@@ -197,12 +247,10 @@ ResolvedName resolve_dos_file_name(std::string_view name, char drive,
                                    const std::string& drive_dir) {
   if (name.size() >= 2 && name[1] == ':') {
     // Only a letter names a drive; anything else before the ":" is a refused character.
-    if (drive_of_name(name) == 0) raise_runtime_error(error::bad_file_name);
+    if (drive_of_name(name) == 0) refuse_byte(':');
     name.remove_prefix(2);
   }
-  for (char c : name) {
-    if (is_refused(c)) raise_runtime_error(error::bad_file_name);
-  }
+  refuse_refused_bytes(name);
   const std::string root = {drive, ':'};
   // The components below the drive: ".." never climbs above it.
   std::vector<std::string> path;
@@ -212,13 +260,14 @@ ResolvedName resolve_dos_file_name(std::string_view name, char drive,
     path = directory_components(drive_dir);
     if (!path.empty() && path.front() == root) path.erase(path.begin());
   }
-  apply_components(path, name);
+  apply_components(path, name, joined_text({"drive ", root}));
 
   ResolvedName resolved;
-  resolved.path = "/" + root;
-  if (!path.empty()) resolved.path += "/" + joined(path, '/');
+  resolved.path = joined_text({"/", root});
+  if (!path.empty()) resolved.path.append("/").append(joined(path, '/'));
   // The limit counts the DOS form ("D:\BBS\X", "D:\"), not the leading "/" of the path.
-  if (dos_form(resolved.path).size() > kMaxFullPath) raise_runtime_error(error::bad_file_name);
+  const std::string dos_name = dos_form(resolved.path);
+  if (dos_name.size() > kMaxFullPath) refuse_length(dos_name, dos_name.size());
   return with_key(std::move(resolved));
 }
 

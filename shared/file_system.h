@@ -99,6 +99,12 @@ class FileSystem {
   /// Replaces `to` by `from`, both in `directory`, atomically.
   virtual int rename_in(int directory, const std::string& from, const std::string& to) = 0;
   virtual int remove_in(int directory, const std::string& name) = 0;
+  /// Whether this process may create a file in `directory` (the handle find_output_target
+  /// holds): 0, or -EACCES or -EROFS. Creates nothing; a file system that cannot tell says 0.
+  virtual int may_create_in(int directory) {
+    (void)directory;
+    return 0;
+  }
   /// Makes the directory's entries durable (after a rename in it).
   virtual int sync_directory(int directory) = 0;
   /// The names in `directory`, without "." and "..".

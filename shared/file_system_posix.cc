@@ -374,6 +374,11 @@ class PosixFileSystem final : public FileSystem {
     return result;
   }
 
+  int may_create_in(int directory) override {
+    const int r = ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS);
+    return r < 0 ? failed() : 0;
+  }
+
   int sync_directory(int directory) override {
     const int r = retry_interrupted([&] { return ::fsync(directory); });
     // A directory this process may not read has only a handle for lookups, which cannot be

@@ -59,6 +59,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.remove_in(directory, name);
   }
   int sync_directory(int directory) override { return inner_.sync_directory(directory); }
+  int may_create_in(int directory) override { return inner_.may_create_in(directory); }
   int list_in(int directory, std::vector<std::string>& names) override {
     return inner_.list_in(directory, names);
   }

@@ -42,7 +42,14 @@ bool TerminalKeySource::wait_for_input(int timeout_ms) {
 }
 
 std::optional<Key> TerminalKeySource::next_key() {
-  while (keys_.empty()) {
+  // Keys typed while the program is hidden are held, each with its bell; the wait for the next
+  // key goes on (and repaints once the window is large enough again).
+  while (keys_.empty() || (holding_ && holding_())) {
+    if (!keys_.empty()) {
+      keys_.pop_front();
+      if (on_held_) on_held_();
+      continue;
+    }
     // A sequence begun waits only briefly for its next byte: a lone Esc sends nothing more.
     if (decoder_.pending() && !wait_for_input(kEscapeWaitMs)) {
       for (const Key& k : decoder_.timeout()) keys_.push_back(k);

@@ -26,6 +26,12 @@ class TerminalKeySource : public KeySource {
     wake_fd_ = wake_fd;
     on_wake_ = std::move(on_wake);
   }
+  /// While `holding` says so, each key is given to `on_held` instead of being delivered (the
+  /// program cannot be seen: a too small window shows the size message).
+  void set_hold(std::function<bool()> holding, std::function<void()> on_held) {
+    holding_ = std::move(holding);
+    on_held_ = std::move(on_held);
+  }
   /// The next key; nullopt when the terminal has gone (end of input, hang-up, read error).
   std::optional<Key> next_key() override;
   /// Drops the keys already decoded, the bytes of a sequence begun, and everything the terminal
@@ -40,6 +46,8 @@ class TerminalKeySource : public KeySource {
   int fd_;
   int wake_fd_ = -1;
   std::function<void()> on_wake_;
+  std::function<bool()> holding_;
+  std::function<void()> on_held_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
 };

@@ -45,8 +45,9 @@ void report_error(const ErrorReport& report, const RuntimeError& failure) {
   const ErrorCause& cause = failure.cause();
   if (report.dos_names && !cause.path.empty()) {
     // The file as the system itself spells it ("C:\BBS\USERS.DAT"), not the file layer's form.
-    const RuntimeError shown(failure.number(), failure.where(),
-                             ErrorCause{dos_form(cause.path), cause.errno_value, cause.reason});
+    ErrorCause dos_cause = cause;
+    dos_cause.path = dos_form(cause.path);
+    const RuntimeError shown(failure.number(), failure.where(), std::move(dos_cause));
     report.cause = error_cause_line(command_name(report.module_name), shown);
   } else {
     report.cause = error_cause_line(command_name(report.module_name), failure);

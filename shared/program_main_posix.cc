@@ -96,6 +96,10 @@ int run_main(const std::string& module, const MainOptions& main_options,
         (void)terminal.take_events();  // nothing drawn: nothing to repaint
       }
     });
+    if (terminal_presenter != nullptr) {
+      typed->set_hold([terminal_presenter] { return terminal_presenter->showing_size_message(); },
+                      [terminal_presenter] { terminal_presenter->hold_key(); });
+    }
     keys = std::move(typed);
   } else {
     keys = std::make_unique<StdinKeySource>(STDIN_FILENO);

@@ -63,7 +63,7 @@ void raise_runtime_error(int number, const char* file, unsigned line) {
 }
 
 void raise_runtime_error_for(int number, std::string reason, const char* file, unsigned line) {
-  throw RuntimeError(number, location_of(file, line), ErrorCause{{}, 0, std::move(reason)});
+  throw RuntimeError(number, location_of(file, line), ErrorCause{{}, 0, std::move(reason), {}});
 }
 
 void raise_file_error(int number, std::string path, int errno_value, const char* file,
@@ -72,13 +72,21 @@ void raise_file_error(int number, std::string path, int errno_value, const char*
 }
 
 void raise_file_error_at(int number, ErrorLocation where, std::string path, int errno_value) {
-  throw RuntimeError(number, where, ErrorCause{std::move(path), errno_value, {}});
+  throw RuntimeError(number, where, ErrorCause{std::move(path), errno_value, {}, {}});
 }
 
 std::string error_cause_line(std::string_view program, const RuntimeError& failure) {
   const ErrorCause& cause = failure.cause();
   std::string line(program);
   line += ": ";
+  if (!cause.origin.empty()) {
+    line += cause.origin;
+    line += ": ";
+    if (!cause.reason.empty() || cause.path.empty()) {
+      line += cause.reason.empty() ? std::string(error_message(failure.number())) : cause.reason;
+      return line;
+    }
+  }
   if (!cause.path.empty()) {
     line += cause.path;
     line += ": ";

@@ -90,6 +90,7 @@ struct ErrorCause {
   std::string path;     // empty: no file involved
   int errno_value = 0;  // 0: no errno involved
   std::string reason;   // empty: none known
+  std::string origin;   // where the value came from, and the value ("tallymon.cfg line 2: C:\\BBS")
 };
 
 /// Carries a run-time error from `raise_runtime_error` to the program end, the only place that
@@ -103,6 +104,8 @@ class RuntimeError : public std::exception {
   const ErrorCause& cause() const { return cause_; }
   /// Adds the reason where the code that knows it sees the error pass.
   void set_reason(std::string reason) { cause_.reason = std::move(reason); }
+  /// Adds where the value that failed came from, where the code that read it sees the error.
+  void set_origin(std::string origin) { cause_.origin = std::move(origin); }
   const char* what() const noexcept override;
 
  private:
@@ -114,7 +117,8 @@ class RuntimeError : public std::exception {
 /// The line an error end writes to standard error, without its line end:
 /// "<program>: <path>: <errno text>" for a file the file system failed on,
 /// "<program>: <path>: <message>" for a file refused without an errno, and
-/// "<program>: <message>" (then ": <reason>" where one is known) otherwise.
+/// "<program>: <message>" (then ": <reason>" where one is known) otherwise. With an origin the
+/// line is "<program>: <origin>: " and then the reason, else the path's part, else the message.
 std::string error_cause_line(std::string_view program, const RuntimeError& failure);
 
 /// Raises run-time error `number`; never returns. The location is taken from the call site.

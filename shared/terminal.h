@@ -119,6 +119,11 @@ class TerminalPresenter : public ConsolePresenter {
   /// Takes the terminal's events (TerminalRestore::take_events); after any, the whole screen
   /// again (or the size message). Called by the key loop when wake_fd is readable.
   void refresh();
+  /// True while the size message stands in place of the screen: keys typed then are held from
+  /// the program (hold_key).
+  bool showing_size_message() const { return too_small_ && !finished_; }
+  /// A key held while the size message stands: a bell, and the screen model is left alone.
+  void hold_key();
 
  private:
   void repaint();

@@ -381,6 +381,10 @@ void TerminalPresenter::repaint() {
   show(model_, ConsoleUpdate{0, used_rows_});
 }
 
+void TerminalPresenter::hold_key() {
+  write_all(fd_, "\a");
+}
+
 void TerminalPresenter::refresh() {
   const bool any = restore_.take_events().any();  // always taken: that empties the wake pipe
   if (finished_ || !any) return;

@@ -1,6 +1,9 @@
 #include "tallymon/averages.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 #include "shared/number_format.h"
 #include "shared/runtime_errors.h"
@@ -20,19 +23,36 @@ float fractional_average(float sum, float count) {
   return store(checked_divide(sum, count));
 }
 
+// A rounded average, or an overflow that names the average and its value.
+float named_average(float sum, float count, const char* what) {
+  try {
+    return rounded_average(sum, count);
+  } catch (RuntimeError& failure) {
+    if (count != 0) {
+      char value[48];
+      std::snprintf(value, sizeof value, "%.0Lf", static_cast<long double>(sum) / count);
+      std::string reason = "the average ";
+      reason.append(what).append(" of USERS.DAT is ").append(value);
+      reason.append(", beyond -32768 to 32767");
+      failure.set_reason(std::move(reason));
+    }
+    throw;
+  }
+}
+
 // Every average: each sum divided by the number of users counted.
 void divide_sums(const Totals& totals, float n, Averages& a) {
-  a.avg_timebank_minutes = rounded_average(totals.timebank_minutes_sum, n);
-  a.avg_minutes_online = rounded_average(totals.minutes_online_sum, n);
+  a.avg_timebank_minutes = named_average(totals.timebank_minutes_sum, n, "time-bank minutes");
+  a.avg_minutes_online = named_average(totals.minutes_online_sum, n, "minutes online");
   a.avg_posts = fractional_average(totals.posts_sum, n);
-  a.avg_logons = rounded_average(totals.logons_sum, n);
+  a.avg_logons = named_average(totals.logons_sum, n, "logons");
   a.avg_email_sent = fractional_average(totals.email_sent_sum, n);
   a.avg_feedback_sent = fractional_average(totals.feedback_sent_sum, n);
-  a.avg_age = rounded_average(totals.age_sum, n);
+  a.avg_age = named_average(totals.age_sum, n, "age");
   a.avg_downloads = fractional_average(totals.downloads_sum, n);
   a.avg_uploads = fractional_average(totals.uploads_sum, n);
-  a.avg_download_kb = rounded_average(totals.download_kb_sum, n);
-  a.avg_upload_kb = rounded_average(totals.upload_kb_sum, n);
+  a.avg_download_kb = named_average(totals.download_kb_sum, n, "kilobytes downloaded");
+  a.avg_upload_kb = named_average(totals.upload_kb_sum, n, "kilobytes uploaded");
 }
 
 }  // namespace
@@ -74,9 +94,28 @@ std::string background_text(float background_number) {
 }
 
 int title_column(std::string_view bbs_name) {
-  const std::int16_t half =
-      round_to_int16(checked_divide(static_cast<Working>(bbs_name.size()), 2));
-  return 21 - half;
+  try {
+    const std::int16_t half =
+        round_to_int16(checked_divide(static_cast<Working>(bbs_name.size()), 2));
+    return 21 - half;
+  } catch (RuntimeError& failure) {
+    // Half the length, rounded to even, must stay within 32767.
+    std::string reason = "the board name is ";
+    reason.append(thousands(bbs_name.size())).append(" characters, at most ");
+    reason.append(thousands(kLongestBoardName));
+    failure.set_reason(std::move(reason));
+    throw;
+  }
+}
+
+std::string thousands(std::size_t value) {
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
 }
 
 std::string three_character_text(float value) {

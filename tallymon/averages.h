@@ -2,6 +2,7 @@
 /// The averages the bulletins print, formed from the sums of one scan, and the two layout values
 /// the bulletins need besides (the title's tab column and the background code text).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,15 @@ std::string background_text(float background_number);
 
 /// The tab column of the title: 21 less half the name's length, rounded halves to even.
 int title_column(std::string_view bbs_name);
+
+/// The longest board name title_column takes: half of one more, rounded to even, overflows.
+inline constexpr std::size_t kLongestBoardName = 65534;
+
+/// The longest board name whose title stays inside the bulletin's box on one row.
+inline constexpr std::size_t kLongestBoxedBoardName = 38;
+
+/// `value` with a comma before each group of three digits: "65,534".
+std::string thousands(std::size_t value);
 
 /// The text form of `value` without leading blanks, cut (not rounded) to three characters.
 std::string three_character_text(float value);

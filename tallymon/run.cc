@@ -1,7 +1,11 @@
 // The run sequence of the statistics generator.
 #include "tallymon/run.h"
 
+#include <ctime>
+#include <string>
 #include <string_view>
+
+#include "shared/runtime_errors.h"
 
 #include "shared/number_parse.h"
 #include "shared/text_output.h"
@@ -17,6 +21,23 @@ namespace {
 constexpr int kConfigFileChannel = 1;
 constexpr int kUserFileChannel = 2;
 
+std::string value_origin(int line, const std::string& value) {
+  return config_line_text(line) + ": " + shown_config_value(value);
+}
+
+// Opens `name`, made from the value of `line`; a name refused before any file was asked for is
+// told with the value and its line.
+void open_from_value(ChannelTable& files, const std::string& name, int number, int record_length,
+                     ChannelMode mode, int line, const std::string& value) {
+  try {
+    open_file_channel(files, name, number, record_length, mode);
+  } catch (RuntimeError& failure) {
+    if (failure.cause().path.empty() && !failure.cause().reason.empty())
+      failure.set_origin(value_origin(line, value));
+    throw;
+  }
+}
+
 // A console line in one colour.
 void show(Console& console, int color, std::string_view text) {
   set_console_color(console, color);
@@ -24,6 +45,14 @@ void show(Console& console, int color, std::string_view text) {
 }
 
 }  // namespace
+
+std::string current_date_text() {
+  const std::time_t now = std::time(nullptr);
+  char text[16] = "01-01-1980";
+  if (const std::tm* local = std::localtime(&now))
+    std::strftime(text, sizeof text, "%m-%d-%Y", local);
+  return text;
+}
 
 std::string two_digit_color(const std::string& color) {
   return color.size() == 1 ? "0" + color : color;
@@ -43,12 +72,20 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   console_statement(console).text("", Ending::line_end);
 
   show(console, 12, "Reading config file....");
-  Config config = read_config_file(files);
+  ConfigSource source;
+  Config config = read_config_file(files, &source);
   for (std::string* color : {&config.border_color, &config.header_color, &config.name_color,
                              &config.text_color, &config.info_color}) {
     *color = two_digit_color(*color);
   }
-  const float background = background_number(config.background_color);
+  float background = 0;
+  try {
+    background = background_number(config.background_color);
+  } catch (RuntimeError& failure) {
+    failure.set_origin(value_origin(source.item_lines[kConfigValues - 1], config.background_color));
+    failure.set_reason("the background colour is a number from 0 to 7");
+    throw;
+  }
   close_file_channels(files, {kConfigFileChannel});
   const float start_record = first_user_record(config.include_sysop);
 
@@ -59,8 +96,8 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
       .text("Reading ")
       .text(config.users_dir)
       .text("\\users.dat file....", Ending::line_end);
-  open_file_channel(files, config.users_dir + "\\users.dat", kUserFileChannel, kUserRecordLength,
-                    ChannelMode::record_access);
+  open_from_value(files, config.users_dir + "\\users.dat", kUserFileChannel, kUserRecordLength,
+                  ChannelMode::record_access, source.item_lines[1], config.users_dir);
   const CurrentDate today = read_current_date(current_date_text);
   const Totals totals = scan_user_file(files, kUserFileChannel, start_record, today);
   close_file_channels(files, {kUserFileChannel});
@@ -68,17 +105,23 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   const Averages averages = compute_averages(totals, start_record);
 
   show(console, 11, "Writing ANSI output file.....");
-  open_file_channel(files, config.output_base + ".ans", kBulletinChannel, kNoRecordLength,
-                    ChannelMode::sequential_output);
+  open_from_value(files, config.output_base + ".ans", kBulletinChannel, kNoRecordLength,
+                  ChannelMode::sequential_output, source.item_lines[2], config.output_base);
   // After the open: a name too long for the title column overflows with the bulletin open, so
   // the error end gives it up and the old one stays.
-  const BulletinLayout layout = bulletin_layout(config.bbs_name, background);
+  BulletinLayout layout;
+  try {
+    layout = bulletin_layout(config.bbs_name, background);
+  } catch (RuntimeError& failure) {
+    failure.set_origin(config_line_text(source.item_lines[0]));
+    throw;
+  }
   write_display_code_bulletin(files, config, averages, layout);
   close_file_channels(files, {kBulletinChannel});
 
   show(console, 14, "Writing ASCII output file.....");
-  open_file_channel(files, config.output_base + ".asc", kBulletinChannel, kNoRecordLength,
-                    ChannelMode::sequential_output);
+  open_from_value(files, config.output_base + ".asc", kBulletinChannel, kNoRecordLength,
+                  ChannelMode::sequential_output, source.item_lines[2], config.output_base);
   write_plain_bulletin(files, config, averages, layout);
   // The plain bulletin stays open: the program end closes it with everything else.
   console_statement(console).text("", Ending::line_end);

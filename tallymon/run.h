@@ -10,6 +10,9 @@
 
 namespace tally {
 
+/// The day of the run as "MM-DD-YYYY", read from the system clock in local time.
+std::string current_date_text();
+
 /// A colour text of one character gets a leading "0" ("7" becomes "07"); any other length,
 /// the empty text included, stays as it is.
 std::string two_digit_color(const std::string& color);

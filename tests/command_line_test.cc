@@ -55,6 +55,27 @@ TEST(CommandLine, EachArgumentIsKnownOrAUsageError) {
   }
 }
 
+// A program with a check option runs for it alone; with anything else it is a usage error.
+TEST(CommandLine, TheCheckOptionRunsAloneOnly) {
+  const ProgramUsage checking{"tallymon", "Usage: tallymon\nSee tallymon(1).\n", "--check"};
+  const CommandLineAnswer alone{
+      "", "tallymon: --check takes no other argument\nTry 'tallymon --help'.\n", 2};
+  struct Row {
+    std::vector<std::string> args;
+    std::optional<CommandLineAnswer> answer;
+  };
+  const Row rows[] = {
+      {{"--check"}, std::nullopt},       {{"--check", "x"}, alone},
+      {{"--help", "--check"}, alone},    {{"--check", "--check"}, alone},
+      {{"--CHECK"}, unknown("--CHECK")}, {{"--help"}, help()},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(answer_command_line(checking, row.args), row.answer);
+  }
+  // A program without one knows no such option.
+  EXPECT_EQ(answer_command_line(kProgram, {"--check"}), unknown("--check"));
+}
+
 TEST(CommandLine, ArgcAndArgvWithoutArgumentsLetTheProgramRun) {
   const char* just_the_name[] = {"tallymon", nullptr};
   EXPECT_EQ(answer_command_line(kProgram, 1, just_the_name), std::nullopt);

@@ -80,12 +80,19 @@ TEST(ErrorCauseLine, NamesTheFileAndTheCause) {
   };
   const ErrorLocation at{1, 2};
   const Row rows[] = {
-      {"file and errno", RuntimeError(53, at, {"/srv/bbs/data/USERS.DAT", ENOENT, {}}),
+      {"file and errno", RuntimeError(53, at, {"/srv/bbs/data/USERS.DAT", ENOENT, {}, {}}),
        "tallymon: /srv/bbs/data/USERS.DAT: No such file or directory"},
-      {"file without errno", RuntimeError(62, at, {"/srv/bbs/tallymon.cfg", 0, {}}),
+      {"file without errno", RuntimeError(62, at, {"/srv/bbs/tallymon.cfg", 0, {}, {}}),
        "tallymon: /srv/bbs/tallymon.cfg: Input past end of file"},
-      {"reason", RuntimeError(6, at, {{}, 0, "no user was counted"}),
+      {"reason", RuntimeError(6, at, {{}, 0, "no user was counted", {}}),
        "tallymon: Overflow: no user was counted"},
+      {"origin and reason",
+       RuntimeError(64, at, {{}, 0, "drive C: is not mapped", "tallymon.cfg line 2: C:\\BBS"}),
+       "tallymon: tallymon.cfg line 2: C:\\BBS: drive C: is not mapped"},
+      {"origin and file", RuntimeError(53, at, {"/srv/x", ENOENT, {}, "tallymon.cfg line 2"}),
+       "tallymon: tallymon.cfg line 2: /srv/x: No such file or directory"},
+      {"origin alone", RuntimeError(6, at, {{}, 0, {}, "tallymon.cfg line 1"}),
+       "tallymon: tallymon.cfg line 1: Overflow"},
       {"message alone", RuntimeError(11, at), "tallymon: Division by zero"},
       {"number without a message", RuntimeError(200, at), "tallymon: Unprintable error"},
   };

@@ -5,7 +5,10 @@
 #   readme_examples.sh README.md PROGRAM_DIR... -- MAKE_SAMPLE_DATA
 #
 # The examples are the README's ```sh blocks (run with sh -e) and ```crontab blocks (each line's
-# command, after the five time fields, run with sh as cron runs it, in the home directory). Each
+# command, after the five time fields, run with sh as cron runs it: in the home directory, with
+# cron's environment alone, PATH=/usr/bin:/bin unless a PATH= line of the block says otherwise;
+# /usr/local/bin, where the programs are installed from source, stands for a directory that
+# holds the built programs). Each
 # block follows a comment "<!-- makes: FILE... -->" naming, relative to the home directory, the
 # files it creates or changes ("nothing" for none); the check fails unless the block exits with 0
 # and exactly those files are new or changed.
@@ -30,6 +33,24 @@ trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch/home
 export PATH="$path_dirs:$PATH"
 unset TALLY_DRIVES
+
+# Where the crontab lines find the installed programs.
+installed=$scratch/usr/local/bin
+mkdir -p "$installed"
+IFS=: read -ra dirs <<<"$path_dirs"
+for dir in "${dirs[@]}"; do
+  for program in tallymon tallyset; do
+    if [ -x "$dir/$program" ]; then ln -sf "$dir/$program" "$installed/$program"; fi
+  done
+done
+as_installed() {
+  printf '%s\n' "$1" | sed "s|/usr/local/bin|$installed|g"
+}
+# A command as cron runs it, in the home directory: sh -c with cron's environment.
+run_as_cron() {
+  (cd "$HOME" && env -i HOME="$HOME" LOGNAME="$(id -un)" SHELL=/bin/sh \
+     PATH="$(as_installed "$1")" sh -c "$(as_installed "$2")")
+}
 
 # The boards.
 mkdir -p "$HOME/bbs/data" "$HOME/bbs/text" "$HOME/dosbox/c/BBS/DATA" "$HOME/dosbox/c/BBS/TEXT"
@@ -95,10 +116,15 @@ for ((i = 1; i <= count; i++)); do
       (cd "$HOME" && sh -e -c "$text") </dev/null >"$scratch/output" 2>&1 || status=$?
       ;;
     crontab)
+      cron_path=/usr/bin:/bin
       while IFS= read -r line; do
         case $line in '' | '#'*) continue ;; esac
+        if [[ $line =~ ^PATH=(.*)$ ]]; then
+          cron_path=${BASH_REMATCH[1]}
+          continue
+        fi
         command=$(printf '%s\n' "$line" | sed -E 's/^([^ ]+ +){5}//')
-        (cd "$HOME" && sh -c "$command") </dev/null >"$scratch/output" 2>&1 || status=$?
+        run_as_cron "$cron_path" "$command" </dev/null >"$scratch/output" 2>&1 || status=$?
       done <<<"$text"
       ;;
   esac
@@ -117,6 +143,19 @@ for ((i = 1; i <= count; i++)); do
     failures=$((failures + 1))
   fi
 done
+
+# Cron's own PATH holds no program installed from source: a line that names the program alone
+# finds nothing there, which is why the README's lines say where it is.
+# (Where the package is installed, /usr/bin/tallymon is found, and there is nothing to see.)
+status=127
+if [ ! -e /usr/bin/tallymon ] && [ ! -e /bin/tallymon ]; then
+  status=0
+  run_as_cron /usr/bin:/bin "cd ~/bbs && tallymon" </dev/null >"$scratch/output" 2>&1 || status=$?
+fi
+if [ "$status" -ne 127 ]; then
+  echo "under cron's PATH 'cd ~/bbs && tallymon' ended with $status, not 127 (not found)" >&2
+  failures=$((failures + 1))
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures of $count README examples failed" >&2

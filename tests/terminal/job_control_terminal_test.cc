@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,6 +132,33 @@ TEST_F(DialogJob, ResizedSmallerThenLarger) {
     return session->row_text(5) == kSecondQuestion.substr(0, kSecondQuestion.size() - 1) &&
            session->row_text(3) == kFirstQuestion + "My BBS";
   }));
+}
+
+// Keys typed while the size message stands are held from the answer, a bell for each; made
+// large again, the dialog comes back exactly as it was, cursor included, and typing goes on.
+TEST_F(DialogJob, KeysWhileTooSmallAreHeldWithABell) {
+  auto session = start();
+  session->send("My B");
+  ASSERT_TRUE(session->wait_for_text(kFirstQuestion + "My B"));
+  std::vector<std::string> rows_before;
+  for (int row = 0; row < 25; ++row) rows_before.push_back(session->row_text(row));
+  const CursorPosition cursor_before = session->cursor();
+
+  session->resize(20, 60);
+  ASSERT_TRUE(session->wait_for_text("this one is 60 x 20."));
+  const std::size_t shrunk = session->output().size();
+  session->send("Z\x7f\r");  // a letter, a backspace and Enter: none reaches the answer
+  ASSERT_TRUE(session->wait_until([&] {
+    return std::count(session->output().begin() + static_cast<std::ptrdiff_t>(shrunk),
+                      session->output().end(), '\a') == 3;
+  }));
+  EXPECT_TRUE(session->wait_for_text("this one is 60 x 20."));
+
+  session->resize(25, 80);
+  ASSERT_TRUE(session->wait_for_text(kFirstQuestion + "My B"));
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(session->row_text(row), rows_before[row]) << row;
+  EXPECT_EQ(session->cursor(), cursor_before);
+  expect_typing_goes_on(*session);
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ std::string written_to_terminal(const PtySession& session) {
 // Checks a --help text by what it must say: the arguments, the files, the exit statuses in one
 // line, the manual page last.
 void expect_usage(const std::string& program, const std::string& text,
-                  const std::vector<std::string>& statuses) {
-  EXPECT_TRUE(text.starts_with("Usage: " + program + " [--help | --version]\n")) << text;
+                  const std::vector<std::string>& statuses, const std::string& options) {
+  EXPECT_TRUE(text.starts_with("Usage: " + program + " [" + options + "]\n")) << text;
   EXPECT_TRUE(text.ends_with("\nSee " + program + "(1).\n")) << text;
   EXPECT_NE(text.find("tallymon.cfg"), std::string::npos) << text;
   const std::size_t line = text.find("\nExit status: ");
@@ -81,9 +81,9 @@ void expect_output(const std::string& program, const std::string& text,
   if (expected != "usage") {
     EXPECT_EQ(text, expected);
   } else if (program == "tallyset") {
-    expect_usage(program, text, {"0", "2", "130"});
+    expect_usage(program, text, {"0", "2", "130"}, "--help | --version");
   } else {
-    expect_usage(program, text, {"0", "2"});
+    expect_usage(program, text, {"0", "2"}, "--check | --help | --version");
   }
 }
 

@@ -156,8 +156,10 @@ TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
       {"configuration cut short",
        [](const TempDir& d) { write_file(d.file("tallymon.cfg"), "My BBS\r\n.\r\n"); }, 62,
        "Input past end of file",
-       [](const TempDir& d) {
-         return "tallymon: " + d.file("tallymon.cfg") + ": Input past end of file";
+       [](const TempDir&) {
+         return std::string(
+             "tallymon: tallymon.cfg line 2: the file ends before the bulletins' name (value 3 "
+             "of 11)");
        }},
       {"user directory a file",
        [](const TempDir& d) {

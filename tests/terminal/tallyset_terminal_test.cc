@@ -60,7 +60,11 @@ class TallysetTerminal : public ::testing::Test {
 };
 
 TEST_F(TallysetTerminal, BothScreensThenTheExampleFile) {
-  PtySession session(options());
+  // Standard error apart: the screen is the dialog's alone, and the hint at the end (the example's
+  // DOS paths are not mapped) goes there once the terminal is given back.
+  PtyOptions with_error_apart = options();
+  with_error_apart.capture_error = true;
+  PtySession session(with_error_apart);
   wait_for_first_question(session);
   session.send("My BBS\rC:\\BBS\rC:\\BBS\\TXT\\AVERAGE\ry\rn");
   ASSERT_TRUE(session.wait_for_text("bulletins <y or n> : n"));
@@ -125,6 +129,8 @@ TEST_F(TallysetTerminal, BothScreensThenTheExampleFile) {
                             {23, {}},
                         });
   EXPECT_EQ(config(), kExampleFile);
+  EXPECT_EQ(session.captured_error(),
+            "tallyset: tallymon would find problems in these answers; see 'tallymon --check'\n");
 }
 
 TEST_F(TallysetTerminal, LongAnswerAcceptedOnItsFirstRow) {

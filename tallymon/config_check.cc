@@ -1,0 +1,302 @@
+#include "tallymon/config_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "shared/command_line.h"
+#include "shared/config_file.h"
+#include "shared/drive_map.h"
+#include "shared/file_names.h"
+#include "shared/file_system.h"
+#include "shared/runtime_errors.h"
+#include "tallymon/averages.h"
+#include "tallymon/run.h"
+#include "tallymon/user_record.h"
+#include "tallymon/user_scan.h"
+
+namespace tally {
+namespace {
+
+constexpr int kConfigChannel = 1;
+constexpr int kUserFileChannel = 2;
+constexpr int kLastLine = 6;
+
+// The findings with the line each is about (0: the file as a whole), kept in line order.
+struct Findings {
+  std::vector<std::pair<int, std::string>> lines;
+
+  void add(int line, const std::string& text) {
+    std::string finding = std::string(kConfigFileName) + ":";
+    if (line > 0) finding += std::to_string(line) + ":";
+    finding += " " + text;
+    for (const auto& [at, known] : lines) {
+      if (known == finding) return;  // the .ans and .asc names fail alike
+    }
+    lines.emplace_back(line, std::move(finding));
+  }
+};
+
+// The cause of `failure` as the line on standard error tells it, without the program's name.
+std::string cause_text(const RuntimeError& failure) {
+  const ErrorCause& cause = failure.cause();
+  if (cause.path.empty() && !cause.reason.empty()) return cause.reason;
+  const std::string line = error_cause_line("", failure);
+  return line.substr(2);
+}
+
+// What a run that met `failure` would do.
+std::string stop_text(const RuntimeError& failure) {
+  return " (the run stops with " + std::to_string(failure.number()) + " \"" +
+         std::string(error_message(failure.number())) + "\")";
+}
+
+// The line each value belongs on when no comma splits a line: one value on each of the first
+// five lines, the six colours on the sixth.
+int expected_line(int index) {
+  return index < kFirstColorValue ? index + 1 : kLastLine;
+}
+
+// A comma inside a value: the line that gives more values than it should, and which values
+// every line now gives.
+void check_shifted_values(const ConfigSource& source, Findings& findings) {
+  int split_line = 0;
+  for (int i = 0; i < kConfigValues; ++i) {
+    if (source.item_lines[i] != expected_line(i)) {
+      split_line = i > 0 ? source.item_lines[i - 1] : 1;
+      break;
+    }
+  }
+  if (split_line == 0) return;
+  // "line 4 now gives the SysOp answer and the pause answer, line 5 the border colour, ..."
+  std::string holds;
+  for (int line = split_line; line <= kLastLine; ++line) {
+    std::vector<std::string_view> names;
+    for (int i = 0; i < kConfigValues; ++i) {
+      if (source.item_lines[i] == line) names.push_back(config_value_name(i));
+    }
+    if (names.empty()) continue;
+    holds += holds.empty() ? "line " + std::to_string(line) + " now gives "
+                           : ", line " + std::to_string(line) + " ";
+    for (std::size_t n = 0; n < names.size(); ++n) {
+      if (n > 0) holds += n + 1 == names.size() ? " and " : ", ";
+      holds += names[n];
+    }
+  }
+  findings.add(split_line,
+               "a comma splits a value of this line in two, so every later value is "
+               "shifted: " +
+                   holds);
+}
+
+bool is_number_up_to(const std::string& value, int highest) {
+  if (value.empty() || value.size() > 2) return false;
+  if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return std::stoi(value) <= highest;
+}
+
+void check_colors(const Config& config, const ConfigSource& source, Findings& findings) {
+  const std::string* colors[] = {&config.border_color, &config.header_color, &config.name_color,
+                                 &config.text_color, &config.info_color};
+  for (int i = 0; i < 5; ++i) {
+    const std::string& value = *colors[i];
+    if (is_number_up_to(value, 15)) continue;
+    findings.add(source.item_lines[kFirstColorValue + i],
+                 std::string(config_value_name(kFirstColorValue + i)) + " " +
+                     shown_config_value(value) +
+                     " is not a number from 0 to 15 (the bulletin would hold |" +
+                     two_digit_color(value) + ")");
+  }
+  const std::string& background = config.background_color;
+  if (is_number_up_to(background, 7)) return;
+  std::string code;
+  try {
+    code = " (the bulletin would hold |" + background_text(background_number(background)) + ")";
+  } catch (const RuntimeError& failure) {
+    code = stop_text(failure);
+  }
+  findings.add(source.item_lines[kConfigValues - 1], "the background colour " +
+                                                         shown_config_value(background) +
+                                                         " is not a number from 0 to 7" + code);
+}
+
+void check_board_name(const Config& config, const ConfigSource& source, Findings& findings) {
+  const std::size_t length = config.bbs_name.size();
+  if (length <= kLongestBoxedBoardName) return;
+  std::string text = "the board name is " + thousands(length) + " characters; more than " +
+                     std::to_string(kLongestBoxedBoardName) +
+                     " break the bulletin's box (the title wraps)";
+  if (length > kLongestBoardName)
+    text += ", and beyond " + thousands(kLongestBoardName) + " the run stops with 6 \"Overflow\"";
+  findings.add(source.item_lines[0], text);
+}
+
+// The total size of the open user file, read through its handle.
+std::int64_t file_size(ChannelTable& files, int number) {
+  FileChannel* channel = find_channel(files, number);
+  std::vector<char> block(1 << 16);
+  std::int64_t size = 0;
+  for (;;) {
+    const long count =
+        files.file_system->read_at(channel->handle, block.data(), block.size(), size);
+    if (count <= 0) return size;
+    size += count;
+  }
+}
+
+// True when `name` leads to an existing file that is neither a regular file nor a directory;
+// `path` is then its path. Names that do not resolve or lead nowhere are left to the open.
+bool is_special_file(FileSystem& fs, const std::string& name, const DriveMap& drives,
+                     std::string& path) {
+  ResolvedName resolved;
+  LocatedFile located;
+  try {
+    if (resolve_name_for(fs, name, drives, resolved) < 0) return false;
+  } catch (const RuntimeError&) {
+    return false;
+  }
+  if (locate_file(fs, resolved.path, located) < 0 || !located.exists) return false;
+  FileStatus status;
+  if (fs.status(located.path, status) < 0 || status.is_regular || status.is_directory) return false;
+  path = located.path;
+  return true;
+}
+
+void check_user_file(ChannelTable& files, const Config& config, const ConfigSource& source,
+                     const std::string& date_text, Findings& findings, CheckReport& report) {
+  const int line = source.item_lines[1];
+  const std::string value = shown_config_value(config.users_dir) + ": ";
+  const std::string name = config.users_dir + "\\users.dat";
+  // A pipe or a device is told before the open, which could wait for a writer. The open itself
+  // tells everything else, as the run's open does.
+  std::string special;
+  if (is_special_file(*files.file_system, name, files.drives, special)) {
+    findings.add(line, value + special + " is not a regular file");
+    return;
+  }
+  try {
+    open_file_channel(files, name, kUserFileChannel, kUserRecordLength, ChannelMode::record_access);
+  } catch (const RuntimeError& failure) {
+    findings.add(line, value + cause_text(failure) + stop_text(failure));
+    return;
+  }
+  const std::string path = find_channel(files, kUserFileChannel)->open_path;
+  FileStatus status;
+  if (files.file_system->status(path, status) >= 0 && !status.is_regular) {
+    findings.add(line, value + path + " is not a regular file");
+    close_file_channels(files, {kUserFileChannel});
+    return;
+  }
+  const std::int64_t size = file_size(files, kUserFileChannel);
+  if (size % kUserRecordLength != 0) {
+    findings.add(line, value + path + " is " + thousands(static_cast<std::size_t>(size)) +
+                           " bytes, not a whole number of " + thousands(kUserRecordLength) +
+                           "-byte records");
+  }
+  const float start = first_user_record(config.include_sysop);
+  try {
+    const Totals totals =
+        scan_user_file(files, kUserFileChannel, start, read_current_date(date_text));
+    report.users = static_cast<long long>(totals.next_record - start);
+    compute_averages(totals, start);
+  } catch (const RuntimeError& failure) {
+    findings.add(line, value + cause_text(failure) + stop_text(failure));
+  }
+  close_file_channels(files, {kUserFileChannel});
+}
+
+void check_bulletins(ChannelTable& files, const Config& config, const ConfigSource& source,
+                     Findings& findings) {
+  for (const char* extension : {".ans", ".asc"}) {
+    try {
+      probe_output_file(files, config.output_base + extension);
+    } catch (const RuntimeError& failure) {
+      findings.add(source.item_lines[2], shown_config_value(config.output_base) + ": " +
+                                             cause_text(failure) + stop_text(failure));
+    }
+  }
+}
+
+}  // namespace
+
+CheckReport check_configuration(ChannelTable& files, const std::string& date_text) {
+  CheckReport report;
+  Findings findings;
+  Config config;
+  ConfigSource source;
+  try {
+    config = read_config_file(files, &source);
+    close_file_channels(files, {kConfigChannel});
+  } catch (const RuntimeError& failure) {
+    close_all_channels(files, CloseMode::discard);
+    const ErrorCause& cause = failure.cause();
+    if (failure.number() == error::input_past_end && !cause.origin.empty()) {
+      // "tallymon.cfg line N" and the reason: the line goes to the front.
+      const std::string line = cause.origin.substr(cause.origin.rfind(' ') + 1);
+      findings.add(std::stoi(line), cause.reason);
+    } else {
+      findings.add(0, cause_text(failure) + stop_text(failure));
+    }
+    for (auto& [line, text] : findings.lines) report.findings.push_back(std::move(text));
+    return report;
+  }
+  if (source.lf_only_line_ends) {
+    findings.add(1, "line ends are LF only; tallymon.cfg needs CR LF (unix2dos tallymon.cfg)");
+  } else {
+    check_shifted_values(source, findings);
+  }
+  check_board_name(config, source, findings);
+  check_colors(config, source, findings);
+  check_user_file(files, config, source, date_text, findings, report);
+  check_bulletins(files, config, source, findings);
+  std::stable_sort(findings.lines.begin(), findings.lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [line, text] : findings.lines) report.findings.push_back(std::move(text));
+  return report;
+}
+
+std::string check_summary(const CheckReport& report) {
+  std::string users;
+  if (report.users >= 0) {
+    users = thousands(static_cast<std::size_t>(report.users)) +
+            (report.users == 1 ? " user would be counted" : " users would be counted");
+  }
+  if (report.findings.empty()) return std::string(kConfigFileName) + " is fine: " + users;
+  const std::size_t n = report.findings.size();
+  std::string text =
+      std::string(kConfigFileName) + ": " + std::to_string(n) + (n == 1 ? " finding" : " findings");
+  if (!users.empty()) text += "; " + users;
+  return text;
+}
+
+int check_exit_status(const CheckReport& report) {
+  return report.findings.empty() ? 0 : 1;
+}
+
+int check_main(const std::string& program, const std::string& date_text, bool quiet) {
+  ChannelTable files(native_file_system());
+  if (!files.file_system->has_drive_letters()) {
+    std::string problem;
+    const char* text = std::getenv(kDriveMapVariable);
+    if (text != nullptr && !parse_drive_map(text, files.drives, problem)) {
+      const std::string line = program + ": " + problem + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      return kUsageErrorExitStatus;
+    }
+  }
+  const CheckReport report = check_configuration(files, date_text);
+  if (!quiet) {
+    std::string text;
+    for (const std::string& finding : report.findings) text += finding + "\n";
+    text += check_summary(report) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+  return check_exit_status(report);
+}
+
+}  // namespace tally

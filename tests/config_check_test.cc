@@ -1,0 +1,256 @@
+#include "tallymon/config_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shared/drive_map.h"
+#include "shared/file_system.h"
+#include "shared/forwarding_file_system.h"
+#include "support/temp_dir.h"
+#include "tallymon_fixtures.h"
+
+namespace tally {
+namespace {
+
+using testing::config_text;
+using testing::ConfigLines;
+using testing::ScopedCurrentDir;
+using testing::TempDir;
+using testing::User;
+using testing::user_file;
+using testing::write_file;
+
+// The real file system, but a directory no file may be created in.
+class ReadOnlyDirectories : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  int may_create_in(int) override { return -EACCES; }
+};
+
+std::string lines(const ConfigLines& c) {
+  return config_text(c);
+}
+
+struct Row {
+  const char* what;
+  std::function<void(const TempDir&)> arrange;  // after tallymon.cfg ("My BBS", ".", "out", y, y)
+  // Each finding, "{dir}" standing for the directory; one that ends in "..." is only the start.
+  std::vector<std::string> findings;
+  bool read_only_directories = false;
+  std::string drives{};  // a TALLY_DRIVES value, or none
+};
+
+std::string with_dir(std::string text, const std::string& dir) {
+  for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}"))
+    text.replace(at, 5, dir);
+  return text;
+}
+
+TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
+  const auto config = [](auto change) {
+    return [change](const TempDir& d) {
+      ConfigLines c;
+      change(c);
+      write_file(d.file("tallymon.cfg"), lines(c));
+    };
+  };
+  const std::vector<Row> rows = {
+      {"LF line ends",
+       [](const TempDir& d) {
+         write_file(d.file("tallymon.cfg"), "My BBS\n.\nout\ny\ny\n4, 14, 15, 7, 11, 1\n");
+       },
+       {"tallymon.cfg:6: the file ends before the header colour (value 7 of 11); line ends are LF "
+        "only; tallymon.cfg needs CR LF (unix2dos tallymon.cfg)"}},
+      {"a comma in the board name",
+       config([](ConfigLines& c) { c.bbs_name = "Harbour, BBS"; }),
+       {"tallymon.cfg:1: a comma splits a value of this line in two, so every later value is "
+        "shifted: line 1 now gives the board name and the user file's directory, line 2 the "
+        "bulletins' name, line 3 the SysOp answer, line 4 the pause answer, line 5 the border "
+        "colour, line 6 the header colour, the board name's colour, the text colour, the "
+        "figures' colour and the background colour",
+        "tallymon.cfg:1: BBS: {dir}/BBS/users.dat: No such file or directory (the run stops with "
+        "76 \"Path not found\")",
+        "tallymon.cfg:5: the border colour y is not a number from 0 to 15 (the bulletin would "
+        "hold |0y)",
+        "tallymon.cfg:6: the background colour 11 is not a number from 0 to 7 (the bulletin "
+        "would hold |27)"}},
+      {"colours that are no numbers 0-15, a background beyond 7",
+       config([](ConfigLines& c) { c.colors = "red, 14, 16, 7, 11, 99"; }),
+       {"tallymon.cfg:6: the border colour red is not a number from 0 to 15 (the bulletin would "
+        "hold |red)",
+        "tallymon.cfg:6: the board name's colour 16 is not a number from 0 to 15 (the bulletin "
+        "would hold |16)",
+        "tallymon.cfg:6: the background colour 99 is not a number from 0 to 7 (the bulletin "
+        "would hold |115)"}},
+      {"a board name of 38 characters fits",
+       config([](ConfigLines& c) { c.bbs_name = std::string(38, 'N'); }),
+       {}},
+      {"a board name of 39 characters breaks the box",
+       config([](ConfigLines& c) { c.bbs_name = std::string(39, 'N'); }),
+       {"tallymon.cfg:1: the board name is 39 characters; more than 38 break the bulletin's box "
+        "(the title wraps)"}},
+      {"a DOS path without a drive map",
+       config([](ConfigLines& c) { c.users_dir = "C:\\BBS\\DATA"; }),
+       {"tallymon.cfg:2: C:\\BBS\\DATA: drive C: is not mapped (set TALLY_DRIVES, see "
+        "tallymon(1)) (the run stops with 64 \"Bad file name\")"}},
+      {"a drive the map leaves out",
+       config([](ConfigLines& c) { c.output_base = "D:\\AVG"; }),
+       {"tallymon.cfg:3: D:\\AVG: drive D: is not mapped (add it to TALLY_DRIVES, see "
+        "tallymon(1)) (the run stops with 68 \"Device unavailable\")"},
+       false,
+       "C=/nonexistent"},
+      {"a name the rules refuse",
+       config([](ConfigLines& c) {
+         c.output_base =
+             "Gr\xC3\xB6\xC3\x9F"
+             "e";
+       }),
+       {"tallymon.cfg:3: \"Gr\xC3\xB6\xC3\x9F"
+        "e\": a name may hold only printable ASCII "
+        "characters, without \" + , : ; < = > [ ] | * ? (found byte 0xC3) (the run stops with 64 "
+        "\"Bad file name\")"}},
+      {"no user file",
+       [](const TempDir& d) { std::remove(d.file("USERS.DAT").c_str()); },
+       {"tallymon.cfg:2: .: {dir}/users.dat: No such file or directory (the run stops with 53 "
+        "\"File not found\")"}},
+      {"the user file a pipe",
+       [](const TempDir& d) {
+         std::remove(d.file("USERS.DAT").c_str());
+         ASSERT_EQ(::mkfifo(d.file("USERS.DAT").c_str(), 0644), 0);
+       },
+       {"tallymon.cfg:2: .: {dir}/USERS.DAT..."}},
+      {"the user file a directory",
+       [](const TempDir& d) {
+         std::remove(d.file("USERS.DAT").c_str());
+         testing::make_directory(d.file("USERS.DAT"));
+       },
+       {"tallymon.cfg:2: .: {dir}/USERS.DAT..."}},
+      {"a user file of part of a record",
+       [](const TempDir& d) {
+         User sysop;
+         sysop.name = "Sysop";
+         write_file(d.file("USERS.DAT"), user_file({sysop, sysop}) + "0123456789");
+       },
+       {"tallymon.cfg:2: .: {dir}/USERS.DAT is 4,711 bytes, not a whole number of 1,567-byte "
+        "records"}},
+      {"no user counted",
+       [](const TempDir& d) {
+         ConfigLines c;
+         c.include_sysop = "n";
+         write_file(d.file("tallymon.cfg"), lines(c));
+         User sysop;
+         sysop.name = "Sysop";
+         write_file(d.file("USERS.DAT"), user_file({sysop}));
+       },
+       {"tallymon.cfg:2: .: no user was counted (the run stops with 6 \"Overflow\")"}},
+      {"no bulletin directory",
+       config([](ConfigLines& c) { c.output_base = "gone/avg"; }),
+       {"tallymon.cfg:3: gone/avg: {dir}/gone/avg.ans: No such file or directory (the run stops "
+        "with 76 \"Path not found\")",
+        "tallymon.cfg:3: gone/avg: {dir}/gone/avg.asc: No such file or directory (the run stops "
+        "with 76 \"Path not found\")"}},
+      {"a bulletin directory that may not be written",
+       [](const TempDir&) {},
+       {"tallymon.cfg:3: out: {dir}/out.ans: Permission denied...",
+        "tallymon.cfg:3: out: {dir}/out.asc: Permission denied..."},
+       true},
+      {"a bulletin that is a pipe without a reader",
+       [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file("out.ans").c_str(), 0644), 0); },
+       {"tallymon.cfg:3: out: {dir}/out.ans: No such device or address (the run stops with 68 "
+        "\"Device unavailable\")"}},
+      {"no tallymon.cfg",
+       [](const TempDir& d) { std::remove(d.file("tallymon.cfg").c_str()); },
+       {"tallymon.cfg: {dir}/tallymon.cfg: No such file or directory (the run stops with 53 "
+        "\"File not found\")"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    write_file(dir.file("tallymon.cfg"), lines(ConfigLines{}));
+    User sysop;
+    sysop.name = "Sysop";
+    User caller;
+    caller.name = "Caller";
+    write_file(dir.file("USERS.DAT"), user_file({sysop, caller}));
+    row.arrange(dir);
+    const std::vector<std::string> names_before = testing::list_names(dir.path());
+
+    ReadOnlyDirectories read_only(native_file_system());
+    ChannelTable files(row.read_only_directories ? static_cast<FileSystem&>(read_only)
+                                                 : native_file_system());
+    if (!row.drives.empty()) {
+      std::string problem;
+      ASSERT_TRUE(parse_drive_map(row.drives, files.drives, problem)) << problem;
+    }
+    CheckReport report;
+    {
+      ScopedCurrentDir here(dir.path());
+      report = check_configuration(files, "12-24-2026");
+    }
+    ASSERT_EQ(report.findings.size(), row.findings.size())
+        << ::testing::PrintToString(report.findings);
+    for (std::size_t i = 0; i < row.findings.size(); ++i) {
+      const std::string expected = with_dir(row.findings[i], dir.path());
+      if (expected.ends_with("...")) {
+        EXPECT_TRUE(report.findings[i].starts_with(expected.substr(0, expected.size() - 3)))
+            << report.findings[i];
+      } else {
+        EXPECT_EQ(report.findings[i], expected);
+      }
+    }
+    EXPECT_EQ(check_exit_status(report), row.findings.empty() ? 0 : 1);
+    EXPECT_FALSE(any_channel_open(files));
+    // Nothing is made, changed or removed.
+    EXPECT_EQ(testing::list_names(dir.path()), names_before);
+  }
+}
+
+// A bulletin that is another user's symbolic link in a sticky directory anyone may write: the
+// replacement would not follow it, and neither does the check. Needs root, to own the link to
+// another user.
+TEST(ConfigCheck, FindsALinkTheReplacementWouldNotFollow) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
+  TempDir dir;
+  write_file(dir.file("tallymon.cfg"),
+             lines(ConfigLines{"My BBS", ".", "shared/avg", "y", "y", "4, 14, 15, 7, 11, 1"}));
+  User sysop;
+  sysop.name = "Sysop";
+  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  testing::make_directory(dir.file("shared"));
+  ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+  write_file(dir.file("elsewhere.ans"), "old");
+  ASSERT_EQ(::symlink(dir.file("elsewhere.ans").c_str(), dir.file("shared/avg.ans").c_str()), 0);
+  ASSERT_EQ(::lchown(dir.file("shared/avg.ans").c_str(), 65534, 65534), 0);
+
+  ChannelTable files(native_file_system());
+  CheckReport report;
+  {
+    ScopedCurrentDir here(dir.path());
+    report = check_configuration(files, "12-24-2026");
+  }
+  ASSERT_EQ(report.findings.size(), 1u) << ::testing::PrintToString(report.findings);
+  EXPECT_TRUE(report.findings[0].starts_with("tallymon.cfg:3: shared/avg: " + dir.path() +
+                                             "/shared/avg.ans: "))
+      << report.findings[0];
+  EXPECT_TRUE(report.findings[0].ends_with(" (the run stops with 75 \"Path/File access error\")"))
+      << report.findings[0];
+  EXPECT_EQ(testing::read_file(dir.file("elsewhere.ans")), "old");
+}
+
+TEST(ConfigCheck, SummaryCountsTheUsersOrTheFindings) {
+  EXPECT_EQ(check_summary({{}, 1234}), "tallymon.cfg is fine: 1,234 users would be counted");
+  EXPECT_EQ(check_summary({{}, 1}), "tallymon.cfg is fine: 1 user would be counted");
+  EXPECT_EQ(check_summary({{"a", "b"}, 7}), "tallymon.cfg: 2 findings; 7 users would be counted");
+  EXPECT_EQ(check_summary({{"a"}, -1}), "tallymon.cfg: 1 finding");
+}
+
+}  // namespace
+}  // namespace tally
