@@ -30,6 +30,14 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
                       errno_value);
 }
 
+// Raises 75 for the file at `path`, which the file system refused for the reason given in words.
+[[noreturn]] void raise_refused(const std::string& path, std::string reason,
+                                const char* file = __builtin_FILE(),
+                                unsigned line = __builtin_LINE()) {
+  throw RuntimeError(error::path_file_access_error, location_of(file, line),
+                     ErrorCause{path, 0, std::move(reason)});
+}
+
 // A write that failed: the error number, and the errno where the file system gave one.
 struct WriteFailure {
   int number = 0;  // 0: no failure
@@ -52,6 +60,7 @@ void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& pat
   // Its directory was found, so a name that still leads nowhere (a broken symbolic link) is a
   // missing file.
   if (handle == -ENOENT) raise_file_error(error::file_not_found, located.path, ENOENT);
+  if (handle == -kNotRegularFile) raise_refused(located.path, "not a regular file");
   if (handle < 0) raise_for(handle, channel.mode, FileStep::opening, located.path);
   channel.handle = handle;
   channel.open_path = located.path;
@@ -98,14 +107,18 @@ int temporary_owner(const std::string& name, const std::string& entry) {
 }
 
 // Temporary files of this target that a run which has since ended left behind (it was killed
-// before it could remove them) are removed. Failures change nothing and are not reported.
+// before it could remove them) are removed: those no live writer holds locked, or where the
+// system has no such locks, those whose process has gone. Failures change nothing and are not
+// reported.
 void remove_stale_temporaries(FileSystem& fs, const FileChannel& channel) {
   std::vector<std::string> names;
   if (fs.list_in(channel.directory, names) < 0) return;
   const int self = fs.process_id();
   for (const std::string& name : names) {
     const int pid = temporary_owner(name, channel.entry);
-    if (pid > 0 && pid != self && fs.process_gone(pid)) fs.remove_in(channel.directory, name);
+    if (pid <= 0) continue;
+    if (fs.remove_if_abandoned(channel.directory, name) != -EOPNOTSUPP) continue;
+    if (pid != self && fs.process_gone(pid)) fs.remove_in(channel.directory, name);
   }
 }
 
@@ -121,6 +134,7 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
   if (r < 0) raise_for(r, mode, FileStep::opening, path);
   OutputTarget target;
   r = fs.find_output_target(located.path, target);
+  if (r < 0 && !target.refusal.empty()) raise_refused(located.path, target.refusal);
   if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   channel.open_path = located.path;
   if (target.in_place >= 0) {
@@ -135,6 +149,7 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
   channel.owner = target.owner;
   channel.group = target.group;
   channel.permissions = target.permissions;
+  channel.attributes = std::move(target.attributes);
   remove_stale_temporaries(fs, channel);
 
   int handle = fs.create_temporary(channel.directory, "");
@@ -180,8 +195,9 @@ void discard_channel(FileSystem& fs, std::unique_ptr<FileChannel> channel) {
 }
 
 // Puts the written temporary file in the target's place: durable data, the old file's owner,
-// group and permission bits (0777 at most), a name, the rename, a durable directory. Returns 0
-// or the negated errno of the step that failed; the handle is closed either way.
+// group, permission bits (0777 at most), access ACL and "user." attributes, a name, the rename,
+// a durable directory. Returns 0 or the negated errno of the step that failed; the handle is
+// closed either way.
 int replace_target(FileSystem& fs, FileChannel& channel) {
   int r = fs.sync(channel.handle);
   if (r == 0 && channel.replaces_existing)
@@ -191,6 +207,9 @@ int replace_target(FileSystem& fs, FileChannel& channel) {
         channel.replaces_existing ? channel.permissions & 0777u : fs.new_file_permissions();
     r = fs.set_permissions(channel.handle, bits);
   }
+  // After the bits: the access ACL sets the group bits from its mask, as the old file had them.
+  if (r == 0 && channel.replaces_existing)
+    r = fs.set_attributes(channel.handle, channel.attributes);
   if (r == 0 && channel.temp_entry.empty()) {
     r = -EEXIST;
     for (int attempt = 0; attempt < 100 && r == -EEXIST; ++attempt) {

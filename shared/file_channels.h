@@ -7,8 +7,9 @@
 /// Sequential output never writes into a regular target in place: the bytes go to a temporary
 /// file in the target's directory (unnamed where the file system allows, so that a killed run
 /// leaves nothing), which the commit syncs, gives the old file's owner, group and permission
-/// bits (never set-user-ID, set-group-ID or sticky), names and renames over the target, and then
-/// syncs the directory. A discard, or any failure, leaves the previous file exactly as it was.
+/// bits (never set-user-ID, set-group-ID or sticky), access ACL and "user." attributes, names
+/// and renames over the target, and then syncs the directory. A discard, or any failure, leaves the
+/// previous file exactly as it was.
 
 #include <array>
 #include <cstddef>
@@ -48,6 +49,7 @@ struct FileChannel {
   unsigned owner = 0;
   unsigned group = 0;
   unsigned permissions = 0;
+  std::vector<FileAttribute> attributes;
 };
 
 /// The channel table of one program run. Index 0 is never used.

@@ -62,6 +62,12 @@ class ForwardingFileSystem : public FileSystem {
   int list_in(int directory, std::vector<std::string>& names) override {
     return inner_.list_in(directory, names);
   }
+  int set_attributes(int handle, const std::vector<FileAttribute>& attributes) override {
+    return inner_.set_attributes(handle, attributes);
+  }
+  int remove_if_abandoned(int directory, const std::string& name) override {
+    return inner_.remove_if_abandoned(directory, name);
+  }
   unsigned new_file_permissions() override { return inner_.new_file_permissions(); }
   int process_id() override { return inner_.process_id(); }
   bool process_gone(int pid) override { return inner_.process_gone(pid); }

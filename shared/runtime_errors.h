@@ -82,7 +82,8 @@ class RuntimeError : public std::exception {
 
 /// The line an error end writes to standard error, without its line end:
 /// "<program>: <path>: <errno text>" for a file the file system failed on,
-/// "<program>: <path>: <message>" for a file refused without an errno, and
+/// "<program>: <path>: <reason>" for a file refused for a reason in words,
+/// "<program>: <path>: <message>" for a file refused without an errno or reason, and
 /// "<program>: <message>" (then ": <reason>" where one is known) otherwise.
 std::string error_cause_line(std::string_view program, const RuntimeError& failure);
 

@@ -130,6 +130,16 @@ int ScriptedFileSystem::list_in(int directory, std::vector<std::string>& names) 
   return inner().list_in(directory, names);
 }
 
+int ScriptedFileSystem::set_attributes(int handle, const std::vector<FileAttribute>& attributes) {
+  if (const Rule* rule = next(FsCall::set_attributes)) return -rule->errno_value;
+  return inner().set_attributes(handle, attributes);
+}
+
+int ScriptedFileSystem::remove_if_abandoned(int directory, const std::string& name) {
+  if (const Rule* rule = next(FsCall::remove_if_abandoned)) return -rule->errno_value;
+  return inner().remove_if_abandoned(directory, name);
+}
+
 unsigned ScriptedFileSystem::new_file_permissions() {
   return inner().new_file_permissions();
 }

@@ -37,6 +37,8 @@ enum class FsCall {
   remove_in,
   sync_directory,
   list_in,
+  set_attributes,
+  remove_if_abandoned,
 };
 
 // Every call is counted, so each is overridden; the drive calls pass on unchanged.
@@ -82,6 +84,8 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   int remove_in(int directory, const std::string& name) override;
   int sync_directory(int directory) override;
   int list_in(int directory, std::vector<std::string>& names) override;
+  int set_attributes(int handle, const std::vector<FileAttribute>& attributes) override;
+  int remove_if_abandoned(int directory, const std::string& name) override;
   unsigned new_file_permissions() override;
   int process_id() override;
   bool process_gone(int pid) override;
@@ -97,7 +101,7 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   // Counts the call; returns the rule that covers it, or nullptr.
   const Rule* next(FsCall call);
 
-  std::array<int, 19> counts_{};
+  std::array<int, 21> counts_{};
   std::vector<Rule> rules_;
   std::vector<std::size_t> write_sizes_;
 };
