@@ -117,6 +117,11 @@ class GuardFileSystem final : public tally::ForwardingFileSystem {
     }
     return 0;
   }
+  // Every output is walked whole here, and checked above.
+  int find_output_target_in(int directory, const std::string&, tally::OutputTarget&) override {
+    inner().close(directory);
+    return -EOPNOTSUPP;
+  }
 
  private:
   static std::string where_is(int fd) {

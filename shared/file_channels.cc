@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <random>
+#include <utility>
 
 #include "shared/file_errors.h"
 #include "shared/file_names.h"
@@ -110,9 +111,8 @@ int temporary_owner(const std::string& name, const std::string& entry) {
 // before it could remove them) are removed: those no live writer holds locked, or where the
 // system has no such locks, those whose process has gone. Failures change nothing and are not
 // reported.
-void remove_stale_temporaries(FileSystem& fs, const FileChannel& channel) {
-  std::vector<std::string> names;
-  if (fs.list_in(channel.directory, names) < 0) return;
+void remove_stale_temporaries(FileSystem& fs, const FileChannel& channel,
+                              const std::vector<std::string>& names) {
   const int self = fs.process_id();
   for (const std::string& name : names) {
     const int pid = temporary_owner(name, channel.entry);
@@ -127,13 +127,35 @@ std::uint64_t next_salt() {
   return salts();
 }
 
-void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& path) {
+// Releases the held directory.
+void release_held(FileSystem& fs, HeldDirectory& held) {
+  if (held.handle >= 0) fs.close(held.handle);
+  held = HeldDirectory{};
+}
+
+void open_for_output(ChannelTable& table, FileChannel& channel, const std::string& path) {
+  FileSystem& fs = *table.file_system;
   const ChannelMode mode = channel.mode;
   LocatedFile located;
   int r = locate_file(fs, path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening, path);
   OutputTarget target;
-  r = fs.find_output_target(located.path, target);
+  // The directory the last output file was committed in serves this one too, handle and
+  // listing; another directory, or none, is walked to and listed.
+  const std::string directory_path = directory_of(located.path);
+  std::vector<std::string> names;
+  bool listed = false;
+  r = -EOPNOTSUPP;
+  if (table.held.handle >= 0 && table.held.path == directory_path) {
+    HeldDirectory held = std::exchange(table.held, HeldDirectory{});
+    r = fs.find_output_target_in(held.handle, located.path, target);
+    if (r == 0 && target.direct) {
+      names = std::move(held.names);
+      listed = true;
+    }
+  }
+  release_held(fs, table.held);
+  if (r == -EOPNOTSUPP) r = fs.find_output_target(located.path, target);
   if (r < 0 && !target.refusal.empty()) raise_refused(located.path, target.refusal);
   if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   channel.open_path = located.path;
@@ -150,7 +172,12 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
   channel.group = target.group;
   channel.permissions = target.permissions;
   channel.attributes = std::move(target.attributes);
-  remove_stale_temporaries(fs, channel);
+  if (!listed) listed = fs.list_in(channel.directory, names) >= 0;
+  remove_stale_temporaries(fs, channel, names);
+  if (target.direct && listed) {
+    channel.directory_reusable = true;
+    channel.directory_names = std::move(names);
+  }
 
   int handle = fs.create_temporary(channel.directory, "");
   if (handle == -EOPNOTSUPP) {
@@ -194,14 +221,15 @@ void discard_channel(FileSystem& fs, std::unique_ptr<FileChannel> channel) {
   }
 }
 
-// Puts the written temporary file in the target's place: durable data, the old file's owner,
-// group, permission bits (0777 at most), access ACL and "user." attributes, a name, the rename,
-// a durable directory. Returns 0 or the negated errno of the step that failed; the handle is
-// closed either way.
+// Puts the written temporary file in the target's place: the old file's owner, group,
+// permission bits (0777 at most), access ACL and "user." attributes, durable data and metadata,
+// a name, the rename, a durable directory. Returns 0 or the negated errno of the step that failed;
+// the handle is closed either way.
 int replace_target(FileSystem& fs, FileChannel& channel) {
-  int r = fs.sync(channel.handle);
-  if (r == 0 && channel.replaces_existing)
-    r = fs.set_owner(channel.handle, channel.owner, channel.group);
+  // Owner, group, bits and attributes first, so that the file's own sync makes them durable
+  // with its data.
+  int r =
+      channel.replaces_existing ? fs.set_owner(channel.handle, channel.owner, channel.group) : 0;
   if (r == 0) {
     const unsigned bits =
         channel.replaces_existing ? channel.permissions & 0777u : fs.new_file_permissions();
@@ -210,6 +238,7 @@ int replace_target(FileSystem& fs, FileChannel& channel) {
   // After the bits: the access ACL sets the group bits from its mask, as the old file had them.
   if (r == 0 && channel.replaces_existing)
     r = fs.set_attributes(channel.handle, channel.attributes);
+  if (r == 0) r = fs.sync(channel.handle);
   if (r == 0 && channel.temp_entry.empty()) {
     r = -EEXIST;
     for (int attempt = 0; attempt < 100 && r == -EEXIST; ++attempt) {
@@ -257,6 +286,13 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
   } else {
     r = replace_target(fs, *channel);
   }
+  if (r == 0 && channel->directory_reusable) {
+    // Held for the next output file in the same directory.
+    release_held(fs, table.held);
+    table.held = {directory_of(channel->open_path), channel->directory,
+                  std::move(channel->directory_names)};
+    channel->directory = -1;
+  }
   // Every step of the replacement is told as the target's: the temporary file is the channel's
   // own affair.
   const std::string path = channel->open_path;
@@ -270,6 +306,7 @@ ChannelTable::~ChannelTable() {
   for (std::unique_ptr<FileChannel>& channel : channels) {
     if (channel != nullptr) discard_channel(*file_system, std::move(channel));
   }
+  release_held(*file_system, held);
 }
 
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
@@ -320,7 +357,7 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
       open_for_input(fs, *channel, resolved.path);
       break;
     case ChannelMode::sequential_output:
-      open_for_output(fs, *channel, resolved.path);
+      open_for_output(table, *channel, resolved.path);
       break;
     case ChannelMode::record_access:
       open_for_records(fs, *channel, resolved.path);

@@ -35,6 +35,9 @@ struct OutputTarget {
   unsigned group = 0;
   unsigned permissions = 0;               // its permission bits (07777)
   std::vector<FileAttribute> attributes;  // of the existing regular file, kept on replacement
+  // The entry lies in the directory the path's directory part names (no link followed at the
+  // last component): `directory` may then serve another target there (find_output_target_in).
+  bool direct = false;
   // When find_output_target refused a link or an entry for its owner: the reason, in words.
   std::string refusal;
 };
@@ -106,6 +109,17 @@ class FileSystem {
   /// it and without blocking, so a pipe with no reader gives -ENXIO at once; an existing
   /// regular file's access ACL and "user." attributes are read into `out.attributes`.
   virtual int find_output_target(const std::string& path, OutputTarget& out) = 0;
+  /// find_output_target for `path` where `directory` is the handle of the directory its
+  /// directory part names, which an earlier find_output_target gave (a direct target's, kept
+  /// open): only the last component is walked. The call takes the handle, whatever its result;
+  /// -EOPNOTSUPP where the file system walks only whole paths, or where the directory part no
+  /// longer names that directory (replaced or renamed since): the caller then walks the path.
+  virtual int find_output_target_in(int directory, const std::string& path, OutputTarget& out) {
+    (void)path;
+    (void)out;
+    close(directory);
+    return -EOPNOTSUPP;
+  }
   /// Creates a temporary file in `directory` for writing, with permission bits 0600: unnamed
   /// when `name` is empty (-EOPNOTSUPP where the file system has no unnamed files), otherwise
   /// exclusively under `name` (-EEXIST also when a cleaner held it at once). Named ones are

@@ -288,23 +288,43 @@ int read_attributes(int fd, std::vector<FileAttribute>& out) {
   return 0;
 }
 
-int walk_to_target(const std::string& path, OutputTarget& out) {
+// Walks to the output target `path` from the directory handle `start` (which the walk takes):
+// the root, or the held handle of the directory the path's directory part names, readable where
+// `start_readable`; `known` is the status of `start` where the caller has it.
+int walk_to_target(int start, bool start_readable, const std::string& path, OutputTarget& out,
+                   const struct stat* known = nullptr) {
   Walk walk;
-  walk.directory = retry_interrupted([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  walk.directory = start;
   if (walk.directory < 0) return failed();
   struct stat top {};
-  if (::fstat(walk.directory, &top) < 0) {
+  if (known != nullptr) {
+    top = *known;
+  } else if (::fstat(walk.directory, &top) < 0) {
     const int r = failed();
     ::close(walk.directory);
     return r;
   }
-  walk.lead(top.st_uid, "/");
+  std::deque<std::string> rest = components_of(path);
+  if (start_readable) {
+    // From the held directory only the last component is walked.
+    while (rest.size() > 1) {
+      walk.where.push_back(rest.front());
+      rest.pop_front();
+    }
+    std::string text;
+    for (const std::string& part : walk.where) text += "/" + part;
+    walk.lead(top.st_uid, text.empty() ? "/" : text);
+  } else {
+    walk.lead(top.st_uid, "/");
+  }
+  const std::size_t components = rest.size();
+  bool readable = start_readable;  // the walk's directory is still the readable one it began in
+  bool direct = true;              // no link followed at the last component of the path
   const auto give_up = [&](int r) {
     ::close(walk.directory);
     out.refusal = walk.refusal;
     return r;
   };
-  std::deque<std::string> rest = components_of(path);
   for (;;) {
     // Nothing left to walk: the path, or the last link followed, ends in a directory.
     if (rest.empty()) return give_up(-EISDIR);
@@ -323,13 +343,17 @@ int walk_to_target(const std::string& path, OutputTarget& out) {
         ::close(r < 0 ? next : walk.directory);
         if (r < 0) return give_up(r);
         walk.directory = next;
+        readable = false;
         walk.enter(name);
         walk.lead(st.st_uid, entry_path);
         continue;
       }
       r = failed();
       if (r == -ENOTDIR || r == -ELOOP) r = follow_link(walk, name, r, rest);
-      if (r == 0) continue;
+      if (r == 0) {
+        readable = readable && walk.directory == start;
+        continue;
+      }
       return give_up(r);
     }
     const int fd = retry_interrupted([&] {
@@ -340,7 +364,11 @@ int walk_to_target(const std::string& path, OutputTarget& out) {
       r = failed();
       if (r == -ELOOP) {
         r = follow_link(walk, name, r, rest);
-        if (r == 0) continue;
+        direct = false;
+        if (r == 0) {
+          readable = readable && walk.directory == start;
+          continue;
+        }
       } else if (r == -ENOENT) {
         r = 0;  // a new file
       }
@@ -348,6 +376,7 @@ int walk_to_target(const std::string& path, OutputTarget& out) {
     }
     out = OutputTarget{};
     out.name = name;
+    out.direct = direct && rest.empty() && components >= 1;
     if (fd >= 0) {
       // A regular file is replaced by a rename in a directory the walk reached safely, which
       // its owner could do as well: only an entry written in place must be a safe step.
@@ -372,11 +401,12 @@ int walk_to_target(const std::string& path, OutputTarget& out) {
       }
     }
     // The directory's own handle where it may be read, so that it can be synced.
-    const int readable = retry_interrupted(
-        [&] { return ::openat(walk.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (readable >= 0) {
+    const int own = readable ? -1 : retry_interrupted([&] {
+      return ::openat(walk.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
+    if (own >= 0) {
       ::close(walk.directory);
-      walk.directory = readable;
+      walk.directory = own;
     }
     out.directory = walk.directory;
     return 0;
@@ -493,7 +523,26 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int find_output_target(const std::string& path, OutputTarget& out) override {
-    return walk_to_target(path, out);
+    const int root =
+        retry_interrupted([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    return walk_to_target(root, false, path, out);
+  }
+
+  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override {
+    // Only while the path's directory part still names the held directory: one replaced or
+    // renamed since is walked to afresh.
+    struct stat held {};
+    struct stat named {};
+    const std::size_t slash = path.rfind('/');
+    const std::string parent =
+        slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    if (::fstat(directory, &held) < 0 ||
+        retry_interrupted([&] { return ::stat(parent.c_str(), &named); }) < 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+      ::close(directory);
+      return -EOPNOTSUPP;
+    }
+    return walk_to_target(directory, true, path, out, &held);
   }
 
   int create_temporary(int directory, const std::string& name) override {

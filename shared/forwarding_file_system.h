@@ -43,6 +43,9 @@ class ForwardingFileSystem : public FileSystem {
   int find_output_target(const std::string& path, OutputTarget& out) override {
     return inner_.find_output_target(path, out);
   }
+  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override {
+    return inner_.find_output_target_in(directory, path, out);
+  }
   int create_temporary(int directory, const std::string& name) override {
     return inner_.create_temporary(directory, name);
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shared/file_channels.h"
+#include "shared/forwarding_file_system.h"
 #include "shared/runtime_errors.h"
 #include "shared/terminal.h"
 #include "support/error_of.h"
@@ -168,6 +169,70 @@ TEST_F(FileReplacement, LinksAndDirectoriesOnlyLeadToTheirOwnersEntries) {
     EXPECT_FALSE(any_channel_open(files));
     std::filesystem::remove_all(board);
   }
+}
+
+pid_t ended_process();
+
+// The file system's calls on the commit path, in order.
+class CallOrder final : public ForwardingFileSystem {
+ public:
+  CallOrder() : ForwardingFileSystem(native_file_system()) {}
+  int set_owner(int handle, unsigned owner, unsigned group) override {
+    calls.push_back("set_owner");
+    return inner().set_owner(handle, owner, group);
+  }
+  int set_permissions(int handle, unsigned permissions) override {
+    calls.push_back("set_permissions");
+    return inner().set_permissions(handle, permissions);
+  }
+  int sync(int handle) override {
+    calls.push_back("sync");
+    return inner().sync(handle);
+  }
+  int rename_in(int directory, const std::string& from, const std::string& to) override {
+    calls.push_back("rename_in");
+    return inner().rename_in(directory, from, to);
+  }
+  std::vector<std::string> calls;
+};
+
+// The second bulletin, opened after the first is committed in the same directory, is neither
+// walked to nor listed again: the first one's directory handle and listing serve it. The old
+// file's owner, group and bits are set before the file's sync, which makes them durable too.
+TEST_F(FileReplacement, SecondOutputInTheSameDirectoryUsesTheHeldDirectory) {
+  make_directory(dir.file("text"));
+  write_file(dir.file("text/avg.ans"), "old");
+  write_file(dir.file("text/avg.asc"), "old");
+  const std::string stale = ".avg.asc." + std::to_string(ended_process()) + ".0123456789ab.tmp";
+  write_file(dir.file("text/" + stale), "left by a killed run");
+  CallOrder order;
+  testing::ScriptedFileSystem fs(order);
+  ChannelTable table(fs);
+  for (const char* name : {"text/avg.ans", "text/avg.asc"}) {
+    open_file_channel(table, name, 1, kNoRecordLength, ChannelMode::sequential_output);
+    for (char c : std::string("new")) write_channel_byte(table, 1, static_cast<std::uint8_t>(c));
+    close_all_channels(table);
+  }
+  EXPECT_EQ(fs.count(testing::FsCall::find_output_target), 1);
+  EXPECT_EQ(fs.count(testing::FsCall::find_output_target_in), 1);
+  EXPECT_EQ(fs.count(testing::FsCall::list_in), 1);
+  EXPECT_EQ(read_file(dir.file("text/avg.ans")), "new");
+  EXPECT_EQ(read_file(dir.file("text/avg.asc")), "new");
+  EXPECT_EQ(list_names(dir.file("text")), (std::vector<std::string>{"avg.ans", "avg.asc"}));
+  const std::vector<std::string> one = {"set_owner", "set_permissions", "sync", "rename_in"};
+  std::vector<std::string> both = one;
+  both.insert(both.end(), one.begin(), one.end());
+  EXPECT_EQ(order.calls, both);
+
+  // A directory replaced in between no longer serves: the path is walked again.
+  std::filesystem::rename(dir.file("text"), dir.file("old-text"));
+  make_directory(dir.file("text"));
+  open_file_channel(table, "text/avg.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_channel_byte(table, 1, 'x');
+  close_all_channels(table);
+  EXPECT_EQ(fs.count(testing::FsCall::find_output_target), 2);
+  EXPECT_EQ(read_file(dir.file("text/avg.ans")), "x");
+  EXPECT_EQ(read_file(dir.file("old-text/avg.ans")), "new");
 }
 
 // A named temporary file's slot is forgotten when its directory's handle is closed, so that the

@@ -39,6 +39,7 @@ enum class FsCall {
   list_in,
   set_attributes,
   remove_if_abandoned,
+  find_output_target_in,
 };
 
 // Every call is counted, so each is overridden; the drive calls pass on unchanged.
@@ -77,6 +78,7 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int current_directory(std::string& out) override;
   int find_output_target(const std::string& path, OutputTarget& out) override;
+  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override;
   int create_temporary(int directory, const std::string& name) override;
   int set_owner(int handle, unsigned owner, unsigned group) override;
   int link_temporary(int handle, int directory, const std::string& name) override;
@@ -101,7 +103,7 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   // Counts the call; returns the rule that covers it, or nullptr.
   const Rule* next(FsCall call);
 
-  std::array<int, 21> counts_{};
+  std::array<int, 22> counts_{};
   std::vector<Rule> rules_;
   std::vector<std::size_t> write_sizes_;
 };
