@@ -569,7 +569,8 @@ class PosixFileSystem final : public FileSystem {
     struct stat st {};
     const int locked = lock_for_writing(fd);
     if (locked == -EAGAIN || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
-      if (locked == -EAGAIN) ::unlinkat(directory, name.c_str(), 0);
+      if (locked == -EAGAIN)
+        retry_interrupted([&] { return ::unlinkat(directory, name.c_str(), 0); });
       ::close(fd);
       return -EEXIST;
     }

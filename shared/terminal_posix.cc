@@ -93,7 +93,8 @@ int raw_write(int fd, const char* data, std::size_t size) {
 }
 
 // The terminal as it was before the program, the cursor below the text when `go_below`.
-// Async-signal-safe, as is everything down to on_continue.
+// Async-signal-safe, as is everything down to on_continue. A tcsetattr here is not repeated:
+// from the background it raises SIGTTOU, which stops the process until it is continued.
 void give_back(const TerminalRestore::Saved& saved, bool go_below) {
   if (saved.output_changed) {
     if (go_below) {
@@ -266,7 +267,8 @@ void TerminalRestore::enter(const TerminalModes& modes) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     saved.raw = raw;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) saved.input_changed = true;
+    if (retry_interrupted([&] { return tcsetattr(STDIN_FILENO, TCSANOW, &raw); }) == 0)
+      saved.input_changed = true;
   }
   if (modes.output) {
     saved.output_changed = true;

@@ -412,7 +412,8 @@ TEST_F(FileReplacement, TemporaryFilesNoWriterHoldsAreRemoved) {
 // Where the file system has no unnamed files, the named temporary file of an open channel is
 // removed by the handler of each signal that ends the program.
 TEST_F(FileReplacement, SignalHandlersRemoveNamedTemporaryFiles) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                            SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGIO, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(signal_number);
     write_file(dir.file("avg.ans"), "old");
     const pid_t child = ::fork();

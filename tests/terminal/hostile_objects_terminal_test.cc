@@ -187,6 +187,48 @@ TEST(HostileObjects, PlantedObjectsAreRefusedAtOnce) {
   }
 }
 
+// tallyset writes tallymon.cfg by the same walk: a link to a directory, or another user's link
+// in the directory that user owns, ends the run with nothing written.
+TEST(HostileObjects, TallysetRefusesTheSameLinks) {
+  const std::string answers = "My BBS\rC:\\BBS\rC:\\BBS\\AVG\ry\rn\r4\r14\r15\r7\r11\r1\r";
+  struct Row {
+    const char* what;
+    const char* target;
+    bool another_user;
+    std::string error_text;
+  };
+  TempDir victim_dir;
+  const std::string victim = victim_dir.file("victim");
+  const std::vector<Row> rows = {
+      {"tallymon.cfg -> .", ".", false, "Is a directory"},
+      {"tallymon.cfg -> /", "/", false, "Is a directory"},
+      {"another user's link", victim.c_str(), true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.another_user && ::geteuid() != 0) {
+      std::cout << "[  SKIPPED ] " << row.what << ": another user's objects need root\n";
+      continue;
+    }
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    write_file(victim, "precious");
+    const std::string config = dir.file("tallymon.cfg");
+    ASSERT_EQ(::symlink(row.target, config.c_str()), 0);
+    std::string text = row.error_text;
+    if (row.another_user) {
+      ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::lchown(config.c_str(), kNobody, kNobody), 0);
+      text = "unsafe link: " + config + " (owner nobody) points to " + victim + " (owner root)";
+    }
+    const RedirectedRun run = run_redirected(TALLYSET_PATH, {}, dir.path(), answers);
+    EXPECT_EQ(run.status, exited_with(75)) << run.error;
+    EXPECT_TRUE(run.error.ends_with("tallyset: " + config + ": " + text + "\n")) << run.error;
+    EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"tallymon.cfg"});
+    EXPECT_EQ(read_file(victim), "precious");
+  }
+}
+
 // A users directory of mode 0711, read by a user who may read the file but not list the
 // directory: the failed listing is told as itself, not as a missing file.
 TEST(HostileObjects, UnlistableUsersDirectoryIsAnAccessError) {
@@ -204,6 +246,23 @@ TEST(HostileObjects, UnlistableUsersDirectoryIsAnAccessError) {
                                   ": Permission denied\n"))
       << run.error;
   EXPECT_EQ(list_names(board.dir.file("out")), std::vector<std::string>{});
+}
+
+// Waits for child `pid` for at most kPatience; one still running then is killed (and the wait
+// status says so, which no assertion here accepts).
+int wait_bounded(pid_t pid) {
+  const auto limit = std::chrono::steady_clock::now() + kPatience;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > limit) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the run did not end within " << kPatience.count() << " ms";
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return status;
 }
 
 // Runs tallymon in `dir` with its standard output a pipe whose reader has gone before the first
@@ -225,9 +284,7 @@ int run_with_reader_gone(const std::string& dir, const std::string& error_path) 
     ::_exit(127);
   }
   ::close(pipe_ends[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
+  return wait_bounded(pid);
 }
 
 // `tallymon | (exec 0<&-; true)`: the transcript's reader has gone; the bulletins are still
@@ -282,8 +339,7 @@ TEST(HostileObjects, EndingSignalsAtRandomMomentsLeaveOldOrNewBulletins) {
       }
       std::this_thread::sleep_for(whole_run * share(moments) / 1000);
       ::kill(pid, signal_number);
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      const int status = wait_bounded(pid);
       if (signal_number == SIGPIPE) {
         // Ignored: the run goes on to its normal end.
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
