@@ -302,6 +302,25 @@ TEST(HostileObjects, TranscriptReaderGoneIsAFailedStandardOutput) {
   EXPECT_EQ(temporaries_in(board.dir.path()), std::vector<std::string>{});
 }
 
+// Waits until process `pid` ignores `signal_number` (as tallymon ignores SIGPIPE once it has
+// started), or has ended; bounded by kPatience.
+void wait_until_ignored(pid_t pid, int signal_number) {
+  const auto limit = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < limit) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    bool ignored = false;
+    bool ended = false;
+    while (std::getline(status, line)) {
+      if (line.starts_with("State:")) ended = line.find('Z') != std::string::npos;
+      if (line.starts_with("SigIgn:"))
+        ignored = (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1) & 1) != 0;
+    }
+    if (ignored || ended) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 // Signals whose default action ends the process, sent at random moments of a run: each run
 // ends by the signal or normally, both bulletins are each old or new and never torn, and no
 // temporary file is left. The moments come from a fixed seed; each run is bounded.
@@ -337,6 +356,8 @@ TEST(HostileObjects, EndingSignalsAtRandomMomentsLeaveOldOrNewBulletins) {
         ::execl(kTallymon.c_str(), kTallymon.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
       }
+      // SIGPIPE is sent once it is ignored: before that it ends any process.
+      if (signal_number == SIGPIPE) wait_until_ignored(pid, SIGPIPE);
       std::this_thread::sleep_for(whole_run * share(moments) / 1000);
       ::kill(pid, signal_number);
       const int status = wait_bounded(pid);
