@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -233,13 +234,18 @@ TEST(HostileObjects, TallysetRefusesTheSameLinks) {
 // directory: the failed listing is told as itself, not as a missing file.
 TEST(HostileObjects, UnlistableUsersDirectoryIsAnAccessError) {
   if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
   Board board("out/avg", "users");
+  // A copy of the program that nobody may run, wherever the build directory lies.
+  const std::string program = board.dir.file("tallymon");
+  std::filesystem::copy_file(kTallymon, program);
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
   make_directory(board.dir.file("out"));
   ASSERT_EQ(::chown(board.dir.file("out").c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod(board.dir.file("users").c_str(), 0711), 0);
   ASSERT_EQ(::chmod(board.dir.file("users/USERS.DAT").c_str(), 0644), 0);
   const RedirectedRun run = run_redirected(
-      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kTallymon},
+      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", program},
       board.dir.path(), "");
   EXPECT_EQ(run.status, exited_with(75)) << run.error;
   EXPECT_TRUE(run.error.ends_with("tallymon: " + board.dir.file("users/users.dat") +
