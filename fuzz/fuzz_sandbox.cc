@@ -101,4 +101,14 @@ int SandboxFileSystem::find_output_target(const std::string& path, OutputTarget&
   return inner().find_output_target(path, out);
 }
 
+int SandboxFileSystem::find_output_target_in(int directory, const std::string& path,
+                                             OutputTarget& out) {
+  if (!inside(path)) {
+    inner().close(directory);
+    return -EACCES;
+  }
+  changed_.insert(path);
+  return inner().find_output_target_in(directory, path, out);
+}
+
 }  // namespace tally::fuzzing

@@ -51,6 +51,7 @@ class SandboxFileSystem final : public ForwardingFileSystem {
   // Writing is only allowed inside the sandbox; everything else goes to the real file system.
   int open_existing(const std::string& path, FileAccess access) override;
   int find_output_target(const std::string& path, OutputTarget& out) override;
+  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override;
 
  private:
   bool inside(const std::string& path) const;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <random>
+#include <utility>
 
 #include "shared/file_errors.h"
 #include "shared/file_names.h"
@@ -28,6 +29,14 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
   const int errno_value = static_cast<int>(-negative_errno);
   raise_file_error_at(error_for_errno(errno_value, mode, step), location_of(file, line), path,
                       errno_value);
+}
+
+// Raises 75 for the file at `path`, which the file system refused for the reason given in words.
+[[noreturn]] void raise_refused(const std::string& path, std::string reason,
+                                const char* file = __builtin_FILE(),
+                                unsigned line = __builtin_LINE()) {
+  throw RuntimeError(error::path_file_access_error, location_of(file, line),
+                     ErrorCause{path, 0, std::move(reason), {}});
 }
 
 // A write that failed: the error number, and the errno where the file system gave one.
@@ -52,6 +61,7 @@ void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& pat
   // Its directory was found, so a name that still leads nowhere (a broken symbolic link) is a
   // missing file.
   if (handle == -ENOENT) raise_file_error(error::file_not_found, located.path, ENOENT);
+  if (handle == -kNotRegularFile) raise_refused(located.path, "not a regular file");
   if (handle < 0) raise_for(handle, channel.mode, FileStep::opening, located.path);
   channel.handle = handle;
   channel.open_path = located.path;
@@ -93,14 +103,17 @@ int temporary_owner(const std::string& name, const std::string& entry) {
 }
 
 // Temporary files of this target that a run which has since ended left behind (it was killed
-// before it could remove them) are removed. Failures change nothing and are not reported.
-void remove_stale_temporaries(FileSystem& fs, const FileChannel& channel) {
-  std::vector<std::string> names;
-  if (fs.list_in(channel.directory, names) < 0) return;
+// before it could remove them) are removed: those no live writer holds locked, or where the
+// system has no such locks, those whose process has gone. Failures change nothing and are not
+// reported.
+void remove_stale_temporaries(FileSystem& fs, const FileChannel& channel,
+                              const std::vector<std::string>& names) {
   const int self = fs.process_id();
   for (const std::string& name : names) {
     const int pid = temporary_owner(name, channel.entry);
-    if (pid > 0 && pid != self && fs.process_gone(pid)) fs.remove_in(channel.directory, name);
+    if (pid <= 0) continue;
+    if (fs.remove_if_abandoned(channel.directory, name) != -EOPNOTSUPP) continue;
+    if (pid != self && fs.process_gone(pid)) fs.remove_in(channel.directory, name);
   }
 }
 
@@ -109,13 +122,36 @@ std::uint64_t next_salt() {
   return salts();
 }
 
-void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& path) {
+// Releases the held directory.
+void release_held(FileSystem& fs, HeldDirectory& held) {
+  if (held.handle >= 0) fs.close(held.handle);
+  held = HeldDirectory{};
+}
+
+void open_for_output(ChannelTable& table, FileChannel& channel, const std::string& path) {
+  FileSystem& fs = *table.file_system;
   const ChannelMode mode = channel.mode;
   LocatedFile located;
   int r = locate_file(fs, path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening, path);
   OutputTarget target;
-  r = fs.find_output_target(located.path, target);
+  // The directory the last output file was committed in serves this one too, handle and
+  // listing; another directory, or none, is walked to and listed.
+  const std::string directory_path = directory_of(located.path);
+  std::vector<std::string> names;
+  bool listed = false;
+  r = -EOPNOTSUPP;
+  if (table.held.handle >= 0 && table.held.path == directory_path) {
+    HeldDirectory held = std::exchange(table.held, HeldDirectory{});
+    r = fs.find_output_target_in(held.handle, located.path, target);
+    if (r == 0 && target.direct) {
+      names = std::move(held.names);
+      listed = true;
+    }
+  }
+  release_held(fs, table.held);
+  if (r == -EOPNOTSUPP) r = fs.find_output_target(located.path, target);
+  if (r < 0 && !target.refusal.empty()) raise_refused(located.path, target.refusal);
   if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   channel.open_path = located.path;
   if (target.in_place >= 0) {
@@ -130,7 +166,13 @@ void open_for_output(FileSystem& fs, FileChannel& channel, const std::string& pa
   channel.owner = target.owner;
   channel.group = target.group;
   channel.permissions = target.permissions;
-  remove_stale_temporaries(fs, channel);
+  channel.attributes = std::move(target.attributes);
+  if (!listed) listed = fs.list_in(channel.directory, names) >= 0;
+  remove_stale_temporaries(fs, channel, names);
+  if (target.direct && listed) {
+    channel.directory_reusable = true;
+    channel.directory_names = std::move(names);
+  }
 
   int handle = fs.create_temporary(channel.directory, "");
   if (handle == -EOPNOTSUPP) {
@@ -174,18 +216,24 @@ void discard_channel(FileSystem& fs, std::unique_ptr<FileChannel> channel) {
   }
 }
 
-// Puts the written temporary file in the target's place: durable data, the old file's owner,
-// group and permission bits (0777 at most), a name, the rename, a durable directory. Returns 0
-// or the negated errno of the step that failed; the handle is closed either way.
+// Puts the written temporary file in the target's place: the old file's owner, group,
+// permission bits (0777 at most), access ACL and "user." attributes, durable data and metadata,
+// a name, the rename, a durable directory. Returns 0 or the negated errno of the step that failed;
+// the handle is closed either way.
 int replace_target(FileSystem& fs, FileChannel& channel) {
-  int r = fs.sync(channel.handle);
-  if (r == 0 && channel.replaces_existing)
-    r = fs.set_owner(channel.handle, channel.owner, channel.group);
+  // Owner, group, bits and attributes first, so that the file's own sync makes them durable
+  // with its data.
+  int r =
+      channel.replaces_existing ? fs.set_owner(channel.handle, channel.owner, channel.group) : 0;
   if (r == 0) {
     const unsigned bits =
         channel.replaces_existing ? channel.permissions & 0777u : fs.new_file_permissions();
     r = fs.set_permissions(channel.handle, bits);
   }
+  // After the bits: the access ACL sets the group bits from its mask, as the old file had them.
+  if (r == 0 && channel.replaces_existing)
+    r = fs.set_attributes(channel.handle, channel.attributes);
+  if (r == 0) r = fs.sync(channel.handle);
   if (r == 0 && channel.temp_entry.empty()) {
     r = -EEXIST;
     for (int attempt = 0; attempt < 100 && r == -EEXIST; ++attempt) {
@@ -233,6 +281,13 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
   } else {
     r = replace_target(fs, *channel);
   }
+  if (r == 0 && channel->directory_reusable) {
+    // Held for the next output file in the same directory.
+    release_held(fs, table.held);
+    table.held = {directory_of(channel->open_path), channel->directory,
+                  std::move(channel->directory_names)};
+    channel->directory = -1;
+  }
   // Every step of the replacement is told as the target's: the temporary file is the channel's
   // own affair.
   const std::string path = channel->open_path;
@@ -246,6 +301,7 @@ ChannelTable::~ChannelTable() {
   for (std::unique_ptr<FileChannel>& channel : channels) {
     if (channel != nullptr) discard_channel(*file_system, std::move(channel));
   }
+  release_held(*file_system, held);
 }
 
 std::string probe_output_file(ChannelTable& table, std::string_view name) {
@@ -320,7 +376,7 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
       open_for_input(fs, *channel, resolved.path);
       break;
     case ChannelMode::sequential_output:
-      open_for_output(fs, *channel, resolved.path);
+      open_for_output(table, *channel, resolved.path);
       break;
     case ChannelMode::record_access:
       // Record access only ever reads: the user file is the board's, never written or made.

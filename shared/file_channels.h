@@ -6,9 +6,10 @@
 ///
 /// Sequential output never writes into a regular target in place: the bytes go to a temporary
 /// file in the target's directory (unnamed where the file system allows, so that a killed run
-/// leaves nothing), which the commit syncs, gives the old file's owner, group and permission
-/// bits (never set-user-ID, set-group-ID or sticky), names and renames over the target, and then
-/// syncs the directory. A discard, or any failure, leaves the previous file exactly as it was.
+/// leaves nothing), which the commit gives the old file's owner, group and permission bits
+/// (never set-user-ID, set-group-ID or sticky), access ACL and "user." attributes, syncs, names
+/// and renames over the target, and then syncs the directory. A discard, or any failure, leaves the
+/// previous file exactly as it was.
 
 #include <array>
 #include <cstddef>
@@ -47,6 +48,20 @@ struct FileChannel {
   unsigned owner = 0;
   unsigned group = 0;
   unsigned permissions = 0;
+  std::vector<FileAttribute> attributes;
+  // The directory is the one the path's directory part names, and its names as listed at the
+  // opening: both may serve the next output file there once this one is committed.
+  bool directory_reusable = false;
+  std::vector<std::string> directory_names;
+};
+
+/// The directory of the output file committed last, held open with its listing so that the
+/// next output file in the same directory (the second bulletin) is neither walked to nor listed
+/// again.
+struct HeldDirectory {
+  std::string path;  // the directory part of the located path
+  int handle = -1;
+  std::vector<std::string> names;
 };
 
 /// The channel table of one program run. Index 0 is never used.
@@ -61,6 +76,7 @@ struct ChannelTable {
   FileSystem* file_system;
   DriveMap drives;  // drive letters of names; none unless TALLY_DRIVES maps some
   std::array<std::unique_ptr<FileChannel>, 256> channels;
+  HeldDirectory held;  // released with the table
 };
 
 /// Record length argument meaning "none supplied".

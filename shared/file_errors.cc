@@ -60,6 +60,8 @@ constexpr ErrnoRow kErrnoTable[] = {
   {ENODEV,                    device_unavailable,      device_unavailable,     device_unavailable,     device_unavailable,     device_unavailable},
   // A hardware failure: the device fails to write, or fails in another way.
   {EIO,                       device_io_error,         device_io_error,        device_io_error,        device_io_error,        device_fault},
+  // The reader of a pipe has gone: like a full disk, the bytes have nowhere to go.
+  {EPIPE,                     file_not_found,          too_many_files,         path_file_access_error, path_file_access_error, disk_full},
   // The system has no memory left for the request.
   {ENOMEM,                    out_of_memory,           out_of_memory,          out_of_memory,          out_of_memory,          out_of_memory},
 };

@@ -91,20 +91,38 @@ std::string join(const std::string& built, const std::string& component) {
   return built + "/" + component;
 }
 
-// The entry of `dir` that equals `name` without regard to case; the first in byte order when
-// several do, so the same name always finds the same file. An unreadable directory has none.
-bool find_ignoring_case(FileSystem& fs, const std::string& dir, const std::string& name,
-                        std::string& found) {
+// The kind of entry another spelling of a name must be to be taken for it.
+enum class Wanted { directory, regular_file };
+
+// The entry of `dir` that equals `name` without regard to case and is of the kind wanted (links
+// followed; a link to nowhere counts as a file, as the name as spelled does); the first in
+// byte order when several do, so the same name always finds the same file. Returns 1 when
+// found, 0 when there is none, -ENOTDIR when only entries of other kinds are, or the -errno of
+// listing the directory.
+int find_ignoring_case(FileSystem& fs, const std::string& dir, const std::string& name,
+                       Wanted wanted, std::string& found) {
   std::vector<std::string> names;
-  if (fs.list_directory(dir, names) < 0) return false;
+  const int r = fs.list_directory(dir, names);
+  if (r < 0) return r;
   std::sort(names.begin(), names.end());
+  bool others = false;
   for (const std::string& entry : names) {
-    if (equal_ignoring_case(entry, name)) {
+    if (!equal_ignoring_case(entry, name)) continue;
+    const std::string path = join(dir == "/" ? std::string() : dir, entry);
+    FileStatus st;
+    std::string target;
+    const int known = fs.status(path, st);
+    const bool wanted_kind =
+        known == 0
+            ? (wanted == Wanted::directory ? st.is_directory : st.is_regular)
+            : wanted == Wanted::regular_file && known == -ENOENT && fs.read_link(path, target) == 0;
+    if (wanted_kind) {
       found = entry;
-      return true;
+      return 1;
     }
+    others = true;
   }
-  return false;
+  return others ? -ENOTDIR : 0;
 }
 
 // Applies the components of `rest` to `path`: "." is dropped, ".." drops the component
@@ -338,16 +356,22 @@ int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out) {
       std::string found;
       if (fs.read_link(candidate, target) == 0) {
         out = {candidate, true};  // a link to nowhere: writing goes where it points
-      } else if (find_ignoring_case(fs, dir, part, found)) {
-        out = {join(built, found), true};
-      } else {
-        out = {candidate, false};  // a new file, spelled as the name gives it
+        return 0;
       }
+      // Another spelling only when this one does not exist, and only of a regular file, so
+      // that no one who may add a name beside the file can put another object in its place.
+      r = find_ignoring_case(fs, dir, part, Wanted::regular_file, found);
+      if (r == -ENOTDIR) r = 0;  // no file of that name: the name as spelled is a new one
+      if (r < 0) return r;
+      out = r > 0 ? LocatedFile{join(built, found), true}
+                  : LocatedFile{candidate, false};  // a new file, spelled as the name gives it
       return 0;
     }
     if (r == -ENOENT) {
       std::string found;
-      if (!find_ignoring_case(fs, dir, part, found)) return -ENOENT;
+      r = find_ignoring_case(fs, dir, part, Wanted::directory, found);
+      if (r < 0) return r;
+      if (r == 0) return -ENOENT;
       candidate = join(built, found);
       r = fs.status(candidate, st);
     }

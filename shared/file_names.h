@@ -71,8 +71,10 @@ struct LocatedFile {
 
 /// Matches each component of `resolved` (from resolve_file_name) exactly when that name exists,
 /// else with the first entry of its directory (in byte order) equal without regard to ASCII
-/// case. Returns 0, or -errno: -ENOENT or -ENOTDIR when a directory of the path does not exist,
-/// or the failure of asking about a component.
+/// case that is a directory (on the way) or a regular file (the last component), links
+/// followed. Returns 0, or -errno: -ENOENT or -ENOTDIR when a directory of the path does not
+/// exist, the failure of listing a directory (never taken for a missing name), or the failure
+/// of asking about a component.
 int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out);
 
 /// The directory part of `path` ("/" for a file in the root) and the last component.

@@ -15,6 +15,17 @@ namespace tally {
 enum class FileAccess { read_only, write_only, read_write };
 
 /// Where the bytes of an output file go, found by find_output_target.
+/// An extended attribute an output file carries over to its replacement: the access ACL
+/// ("system.posix_acl_access", as the system stores it) and the "user." attributes.
+struct FileAttribute {
+  std::string name;
+  std::string value;
+};
+
+/// open_existing's refusal of an input that is not a regular file once links are followed (a
+/// pipe, a socket, a device, a directory), negated like an errno. It is no errno of the system.
+inline constexpr int kNotRegularFile = 4096 + 1;
+
 struct OutputTarget {
   int directory = -1;   // handle of the directory that holds the entry (release with close)
   std::string name;     // the entry in that directory, every symbolic link followed
@@ -22,7 +33,13 @@ struct OutputTarget {
   int in_place = -1;    // not a regular file (a device, a pipe): opened for writing in place
   unsigned owner = 0;   // of the existing regular file
   unsigned group = 0;
-  unsigned permissions = 0;  // its permission bits (07777)
+  unsigned permissions = 0;               // its permission bits (07777)
+  std::vector<FileAttribute> attributes;  // of the existing regular file, kept on replacement
+  // The entry lies in the directory the path's directory part names (no link followed at the
+  // last component): `directory` may then serve another target there (find_output_target_in).
+  bool direct = false;
+  // When find_output_target refused a link or an entry for its owner: the reason, in words.
+  std::string refusal;
 };
 
 struct FileStatus {
@@ -36,7 +53,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   /// Opens an existing file (no creation, no truncation); returns a handle. A directory is not
-  /// a file: opening one gives -EISDIR in every access.
+  /// a file: opening one gives -EISDIR in every access. Read-only, the open never blocks and
+  /// only a regular file is opened: anything else gives -kNotRegularFile.
   virtual int open_existing(const std::string& path, FileAccess access) = 0;
   /// Reads up to `size` bytes at the handle's position; returns the count (0 at the end).
   virtual long read(int handle, void* data, std::size_t size) = 0;
@@ -84,12 +102,29 @@ class FileSystem {
   /// Walks the absolute `path` one component at a time, following each symbolic link itself:
   /// a link inside a sticky directory that others may write is followed only when it belongs to
   /// this process's user or to the directory's owner (-EACCES otherwise), and -ELOOP after 40
-  /// links. The last entry is opened without following it and without blocking, so a pipe with
-  /// no reader gives -ENXIO at once.
+  /// links. Each step is a safe transition: from a directory or link whose owner is not root,
+  /// only to an entry of the same owner (-EACCES otherwise, with `out.refusal` saying which);
+  /// the last entry only when it is written in place (a regular file is replaced by a rename).
+  /// A path that ends in a directory gives -EISDIR. The last entry is opened without following
+  /// it and without blocking, so a pipe with no reader gives -ENXIO at once; an existing
+  /// regular file's access ACL and "user." attributes are read into `out.attributes`.
   virtual int find_output_target(const std::string& path, OutputTarget& out) = 0;
+  /// find_output_target for `path` where `directory` is the handle of the directory its
+  /// directory part names, which an earlier find_output_target gave (a direct target's, kept
+  /// open): only the last component is walked. The call takes the handle, whatever its result;
+  /// -EOPNOTSUPP where the file system walks only whole paths, or where the directory part no
+  /// longer names that directory (replaced or renamed since): the caller then walks the path.
+  virtual int find_output_target_in(int directory, const std::string& path, OutputTarget& out) {
+    (void)path;
+    (void)out;
+    close(directory);
+    return -EOPNOTSUPP;
+  }
   /// Creates a temporary file in `directory` for writing, with permission bits 0600: unnamed
   /// when `name` is empty (-EOPNOTSUPP where the file system has no unnamed files), otherwise
-  /// exclusively under `name`. Named ones are removed by remove_pending_temporary_files.
+  /// exclusively under `name` (-EEXIST also when a cleaner held it at once). Named ones are
+  /// removed by remove_pending_temporary_files. Where the system has locks, the file is locked
+  /// for as long as this process may still rename it (see remove_if_abandoned).
   virtual int create_temporary(int directory, const std::string& name) = 0;
   /// Gives the file the owner and group, as far as this process may: both, else the group
   /// only, else neither (which is no failure).
@@ -107,6 +142,20 @@ class FileSystem {
   }
   /// Makes the directory's entries durable (after a rename in it).
   virtual int sync_directory(int directory) = 0;
+  /// Gives the file the extended attributes of the file it replaces; an attribute the file
+  /// system does not support is skipped. Where there are none, there is nothing to do.
+  virtual int set_attributes(int handle, const std::vector<FileAttribute>& attributes) {
+    (void)handle;
+    return attributes.empty() ? 0 : -EOPNOTSUPP;
+  }
+  /// Removes the temporary file `name` in `directory` when no live writer holds it (its lock can
+  /// be taken): 0 when removed, -EAGAIN while a writer holds it, -EOPNOTSUPP where writers hold
+  /// no locks (the caller then asks whether the process that made it has gone).
+  virtual int remove_if_abandoned(int directory, const std::string& name) {
+    (void)directory;
+    (void)name;
+    return -EOPNOTSUPP;
+  }
   /// The names in `directory`, without "." and "..".
   virtual int list_in(int directory, std::vector<std::string>& names) = 0;
   /// The permission bits a new file gets: 0666 less the process's umask.

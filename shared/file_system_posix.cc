@@ -1,8 +1,11 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -49,29 +52,68 @@ int read_names(DIR* dir, std::vector<std::string>& names) {
 }
 
 // The named temporary files not yet renamed or removed, in plain static storage so that a
-// signal handler can remove them. A slot is filled before it is marked used.
+// signal handler can remove them. A slot is filled before it is marked used, and the release
+// store that marks it keeps the filling before it for a handler (which loads with acquire).
+// A slot also holds a second handle of its file, which keeps the file's lock (see
+// lock_for_writing) until the file is renamed or removed.
 struct PendingTemporary {
-  volatile std::sig_atomic_t used = 0;
+  std::atomic<int> used{0};
   int directory = -1;
+  int keeper = -1;
   char name[NAME_MAX + 1] = {};
 };
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
 PendingTemporary g_pending[256];
 
-void note_pending(int directory, const std::string& name) {
+void note_pending(int directory, const std::string& name, int file) {
   if (name.size() > NAME_MAX) return;
   for (PendingTemporary& slot : g_pending) {
-    if (slot.used != 0) continue;
+    if (slot.used.load(std::memory_order_relaxed) != 0) continue;
     slot.directory = directory;
+    slot.keeper = file >= 0 ? ::fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
     std::memcpy(slot.name, name.c_str(), name.size() + 1);
-    slot.used = 1;
+    std::atomic_signal_fence(std::memory_order_release);
+    slot.used.store(1, std::memory_order_release);
     return;
   }
 }
 
+void forget_slot(PendingTemporary& slot) {
+  slot.used.store(0, std::memory_order_release);
+  std::atomic_signal_fence(std::memory_order_release);
+  if (slot.keeper >= 0) ::close(slot.keeper);
+  slot.keeper = -1;
+}
+
 void forget_pending(int directory, const std::string& name) {
   for (PendingTemporary& slot : g_pending) {
-    if (slot.used != 0 && slot.directory == directory && name == slot.name) slot.used = 0;
+    if (slot.used.load(std::memory_order_acquire) != 0 && slot.directory == directory &&
+        name == slot.name)
+      forget_slot(slot);
   }
+}
+
+// The directory handle is about to be closed: a slot must not keep its number, which the next
+// open may reuse for another directory.
+void forget_pending_in(int directory) {
+  for (PendingTemporary& slot : g_pending) {
+    if (slot.used.load(std::memory_order_acquire) != 0 && slot.directory == directory)
+      forget_slot(slot);
+  }
+}
+
+// A write lock on the whole of the open file description: it lasts while any handle of it is
+// open, in whichever process, and another process's lock test sees it across PID namespaces
+// (and across hosts where the file system shares locks). Returns 0, -EAGAIN when another holds
+// a lock on the file, or -EOPNOTSUPP where the system has no such locks.
+int lock_for_writing(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  const int r = retry_interrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
+  if (r == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return -EAGAIN;
+  return -EOPNOTSUPP;
 }
 
 constexpr int kMaxLinks = 40;
@@ -90,102 +132,261 @@ std::deque<std::string> components_of(const std::string& path) {
   return parts;
 }
 
-// The entry `name` of `directory` could not be opened as it stands (`error`): when it is a
-// symbolic link, checks that it may be followed and puts the components of its target in
-// front of `rest`; `directory` becomes the root for an absolute target. An entry that another
+std::string user_name(uid_t uid) {
+  std::vector<char> text(1024);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(uid, &entry, text.data(), text.size(), &found) == ERANGE &&
+         text.size() < 65536)
+    text.resize(text.size() * 2);
+  return found != nullptr ? std::string(found->pw_name) : std::to_string(uid);
+}
+
+// Where the walk to an output target stands: the directory it is in, its path in words, and
+// the object the next step leaves (the directory, or the link just followed) with its owner.
+struct Walk {
+  int directory = -1;
+  std::vector<std::string> where;  // the directory's path, for the words of a refusal
+  uid_t leader = 0;
+  bool leader_is_link = false;
+  std::string leader_path;
+  std::string link_target;
+  int links = 0;
+  std::string refusal;
+
+  std::string path_of(const std::string& name) const {
+    std::string text;
+    for (const std::string& part : where) text += "/" + part;
+    return text + "/" + name;
+  }
+  void enter(const std::string& name) {
+    if (name == "..") {
+      if (!where.empty()) where.pop_back();
+    } else {
+      where.push_back(name);
+    }
+  }
+  // The step to an entry of owner `owner` named `path`: refused (-EACCES, with the reason)
+  // when it leaves an object of an owner other than root for one of a different owner, as
+  // another user could then point the write at a file of the caller's.
+  int step_to(uid_t owner, const std::string& path) {
+    if (leader == 0 || leader == owner) return 0;
+    if (leader_is_link) {
+      refusal = "unsafe link: " + leader_path + " (owner " + user_name(leader) + ") points to " +
+                link_target + " (owner " + user_name(owner) + ")";
+    } else {
+      refusal = "unsafe path: " + leader_path + " (owner " + user_name(leader) + ") holds " + path +
+                " (owner " + user_name(owner) + ")";
+    }
+    return -EACCES;
+  }
+  void lead(uid_t owner, const std::string& path) {
+    leader = owner;
+    leader_is_link = false;
+    leader_path = path;
+  }
+};
+
+// The entry `name` of the walk's directory could not be opened as it stands (`error`): when it
+// is a symbolic link, checks that it may be followed and puts the components of its target in
+// front of `rest`; the directory becomes the root for an absolute target. An entry that another
 // process changed in between is looked at again. Returns 0 or -errno.
-int follow_link(int& directory, const std::string& name, int error, std::deque<std::string>& rest,
-                int& links) {
-  if (++links > kMaxLinks) return -ELOOP;
+int follow_link(Walk& walk, const std::string& name, int error, std::deque<std::string>& rest) {
+  if (++walk.links > kMaxLinks) return -ELOOP;
   const auto look_again = [&] {
     rest.push_front(name);
     return 0;
   };
   struct stat link {};
-  if (::fstatat(directory, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) < 0)
+  if (retry_interrupted(
+          [&] { return ::fstatat(walk.directory, name.c_str(), &link, AT_SYMLINK_NOFOLLOW); }) < 0)
     return errno == ENOENT ? look_again() : failed();
   if (!S_ISLNK(link.st_mode)) {
     if (S_ISDIR(link.st_mode) || error == -ELOOP) return look_again();
     return error;
   }
+  const std::string link_path = walk.path_of(name);
+  if (const int r = walk.step_to(link.st_uid, link_path); r < 0) return r;
   struct stat dir {};
-  if (::fstat(directory, &dir) < 0) return failed();
+  if (::fstat(walk.directory, &dir) < 0) return failed();
   // Where anyone may put a link, only a link of the caller or of the directory's owner leads
   // anywhere: otherwise another user could point the write at a file of the caller's.
   const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
   if (shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) return -EACCES;
   std::vector<char> text(static_cast<std::size_t>(link.st_size) + 2);
-  const ssize_t n = ::readlinkat(directory, name.c_str(), text.data(), text.size());
+  const ssize_t n = retry_interrupted(
+      [&] { return ::readlinkat(walk.directory, name.c_str(), text.data(), text.size()); });
   if (n < 0) return errno == ENOENT || errno == EINVAL ? look_again() : failed();
   // A link that grew since it was looked at has been replaced: its owner is unknown.
   if (static_cast<std::size_t>(n) >= text.size()) return look_again();
   const std::string target(text.data(), static_cast<std::size_t>(n));
   if (target.empty()) return -ENOENT;
+  walk.leader = link.st_uid;
+  walk.leader_is_link = true;
+  walk.leader_path = link_path;
+  walk.link_target = target;
   std::deque<std::string> parts = components_of(target);
   rest.insert(rest.begin(), parts.begin(), parts.end());
   if (target.front() == '/') {
-    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int root =
+        retry_interrupted([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
     if (root < 0) return failed();
-    ::close(directory);
-    directory = root;
+    struct stat top {};
+    if (::fstat(root, &top) < 0 || walk.step_to(top.st_uid, "/") < 0) {
+      const int r = walk.refusal.empty() ? failed() : -EACCES;
+      ::close(root);
+      return r;
+    }
+    ::close(walk.directory);
+    walk.directory = root;
+    walk.where.clear();
+    walk.lead(top.st_uid, "/");
   }
   return 0;
 }
 
-int walk_to_target(const std::string& path, OutputTarget& out) {
-  int directory = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return failed();
-  std::deque<std::string> rest = components_of(path);
-  if (rest.empty()) {
-    ::close(directory);
-    return -EISDIR;
+// The access ACL and the "user." attributes of the open file `fd`; none where the file system
+// has no extended attributes.
+int read_attributes(int fd, std::vector<FileAttribute>& out) {
+  out.clear();
+  std::vector<char> list;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t size = retry_interrupted([&] { return ::flistxattr(fd, nullptr, 0); });
+    if (size < 0) return errno == ENOTSUP ? 0 : failed();
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t n =
+        size == 0 ? 0
+                  : retry_interrupted([&] { return ::flistxattr(fd, list.data(), list.size()); });
+    if (n >= 0) {
+      list.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    if (errno != ERANGE) return errno == ENOTSUP ? 0 : failed();  // else it grew: ask again
+    list.clear();
   }
-  int links = 0;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::string name(list.data() + at);
+    at += name.size() + 1;
+    if (name != "system.posix_acl_access" && name.rfind("user.", 0) != 0) continue;
+    std::vector<char> value;
+    ssize_t n = -1;
+    for (int attempt = 0; attempt < 8 && n < 0; ++attempt) {
+      const ssize_t size =
+          retry_interrupted([&] { return ::fgetxattr(fd, name.c_str(), nullptr, 0); });
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      n = retry_interrupted(
+          [&] { return ::fgetxattr(fd, name.c_str(), value.data(), value.size()); });
+      if (n < 0 && errno != ERANGE) break;
+    }
+    if (n < 0) {
+      if (errno == ENODATA || errno == ENOTSUP) continue;  // removed meanwhile, or not kept here
+      return failed();
+    }
+    out.push_back({name, std::string(value.data(), static_cast<std::size_t>(n))});
+  }
+  return 0;
+}
+
+// Walks to the output target `path` from the directory handle `start` (which the walk takes):
+// the root, or the held handle of the directory the path's directory part names, readable where
+// `start_readable`; `known` is the status of `start` where the caller has it.
+int walk_to_target(int start, bool start_readable, const std::string& path, OutputTarget& out,
+                   const struct stat* known = nullptr) {
+  Walk walk;
+  walk.directory = start;
+  if (walk.directory < 0) return failed();
+  struct stat top {};
+  if (known != nullptr) {
+    top = *known;
+  } else if (::fstat(walk.directory, &top) < 0) {
+    const int r = failed();
+    ::close(walk.directory);
+    return r;
+  }
+  std::deque<std::string> rest = components_of(path);
+  if (start_readable) {
+    // From the held directory only the last component is walked.
+    while (rest.size() > 1) {
+      walk.where.push_back(rest.front());
+      rest.pop_front();
+    }
+    std::string text;
+    for (const std::string& part : walk.where) text += "/" + part;
+    walk.lead(top.st_uid, text.empty() ? "/" : text);
+  } else {
+    walk.lead(top.st_uid, "/");
+  }
+  const std::size_t components = rest.size();
+  bool readable = start_readable;  // the walk's directory is still the readable one it began in
+  bool direct = true;              // no link followed at the last component of the path
+  const auto give_up = [&](int r) {
+    ::close(walk.directory);
+    out.refusal = walk.refusal;
+    return r;
+  };
   for (;;) {
+    // Nothing left to walk: the path, or the last link followed, ends in a directory.
+    if (rest.empty()) return give_up(-EISDIR);
     const std::string name = rest.front();
     rest.pop_front();
     int r = 0;
     if (!rest.empty()) {
       const int next = retry_interrupted([&] {
-        return ::openat(directory, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return ::openat(walk.directory, name.c_str(),
+                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       });
       if (next >= 0) {
-        ::close(directory);
-        directory = next;
+        struct stat st {};
+        const std::string entry_path = walk.path_of(name);
+        r = ::fstat(next, &st) < 0 ? failed() : walk.step_to(st.st_uid, entry_path);
+        ::close(r < 0 ? next : walk.directory);
+        if (r < 0) return give_up(r);
+        walk.directory = next;
+        readable = false;
+        walk.enter(name);
+        walk.lead(st.st_uid, entry_path);
         continue;
       }
       r = failed();
-      if (r == -ENOTDIR || r == -ELOOP) r = follow_link(directory, name, r, rest, links);
-      if (r == 0) continue;
-      ::close(directory);
-      return r;
+      if (r == -ENOTDIR || r == -ELOOP) r = follow_link(walk, name, r, rest);
+      if (r == 0) {
+        readable = readable && walk.directory == start;
+        continue;
+      }
+      return give_up(r);
     }
     const int fd = retry_interrupted([&] {
-      return ::openat(directory, name.c_str(),
+      return ::openat(walk.directory, name.c_str(),
                       O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
     if (fd < 0) {
       r = failed();
       if (r == -ELOOP) {
-        r = follow_link(directory, name, r, rest, links);
-        if (r == 0) continue;
+        r = follow_link(walk, name, r, rest);
+        direct = false;
+        if (r == 0) {
+          readable = readable && walk.directory == start;
+          continue;
+        }
       } else if (r == -ENOENT) {
         r = 0;  // a new file
       }
-      if (r < 0) {
-        ::close(directory);
-        return r;
-      }
+      if (r < 0) return give_up(r);
     }
     out = OutputTarget{};
     out.name = name;
+    out.direct = direct && rest.empty() && components >= 1;
     if (fd >= 0) {
+      // A regular file is replaced by a rename in a directory the walk reached safely, which
+      // its owner could do as well: only an entry written in place must be a safe step.
       struct stat st {};
-      if (::fstat(fd, &st) < 0) {
-        r = failed();
+      r = ::fstat(fd, &st) < 0 ? failed() : 0;
+      if (r == 0 && !S_ISREG(st.st_mode)) r = walk.step_to(st.st_uid, walk.path_of(name));
+      if (r == 0 && S_ISREG(st.st_mode)) r = read_attributes(fd, out.attributes);
+      if (r < 0) {
         ::close(fd);
-        ::close(directory);
-        return r;
+        return give_up(r);
       }
       if (S_ISREG(st.st_mode)) {
         ::close(fd);  // opened to prove it may be written; it is replaced, not written
@@ -200,12 +401,14 @@ int walk_to_target(const std::string& path, OutputTarget& out) {
       }
     }
     // The directory's own handle where it may be read, so that it can be synced.
-    const int readable = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (readable >= 0) {
-      ::close(directory);
-      directory = readable;
+    const int own = readable ? -1 : retry_interrupted([&] {
+      return ::openat(walk.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    });
+    if (own >= 0) {
+      ::close(walk.directory);
+      walk.directory = own;
     }
-    out.directory = directory;
+    out.directory = walk.directory;
     return 0;
   }
 }
@@ -213,15 +416,23 @@ int walk_to_target(const std::string& path, OutputTarget& out) {
 class PosixFileSystem final : public FileSystem {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
-    const int fd = retry_interrupted(
-        [&] { return ::open(path.c_str(), open_flags(access) | O_CLOEXEC | O_NOCTTY); });
+    const bool input = access == FileAccess::read_only;
+    // An input is a regular file, looked at before it is opened, so that no device is opened
+    // and no pipe waits for a writer.
+    struct stat st {};
+    if (input && retry_interrupted([&] { return ::stat(path.c_str(), &st); }) == 0 &&
+        !S_ISREG(st.st_mode))
+      return -kNotRegularFile;
+    const int fd = retry_interrupted([&] {
+      return ::open(path.c_str(),
+                    open_flags(access) | O_CLOEXEC | O_NOCTTY | (input ? O_NONBLOCK : 0));
+    });
     if (fd < 0) return failed();
     // Reading a directory opens fine on this platform; the file layer wants it refused like a
-    // write to it would be.
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // write to it would be. And the name may have been replaced since it was looked at.
+    if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || (input && !S_ISREG(st.st_mode)))) {
       ::close(fd);
-      return -EISDIR;
+      return input ? -kNotRegularFile : -EISDIR;
     }
     return fd;
   }
@@ -265,6 +476,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int close(int handle) override {
+    forget_pending_in(handle);
     // Never repeated: on this platform the handle is gone even when close reports EINTR.
     if (::close(handle) == 0 || errno == EINTR) return 0;
     return failed();
@@ -311,7 +523,26 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int find_output_target(const std::string& path, OutputTarget& out) override {
-    return walk_to_target(path, out);
+    const int root =
+        retry_interrupted([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    return walk_to_target(root, false, path, out);
+  }
+
+  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override {
+    // Only while the path's directory part still names the held directory: one replaced or
+    // renamed since is walked to afresh.
+    struct stat held {};
+    struct stat named {};
+    const std::size_t slash = path.rfind('/');
+    const std::string parent =
+        slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    if (::fstat(directory, &held) < 0 ||
+        retry_interrupted([&] { return ::stat(parent.c_str(), &named); }) < 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+      ::close(directory);
+      return -EOPNOTSUPP;
+    }
+    return walk_to_target(directory, true, path, out, &held);
   }
 
   int create_temporary(int directory, const std::string& name) override {
@@ -321,7 +552,9 @@ class PosixFileSystem final : public FileSystem {
           [&] { return ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
       // Older kernels and some file systems know no unnamed files.
       if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) return -EOPNOTSUPP;
-      return fd < 0 ? failed() : fd;
+      if (fd < 0) return failed();
+      (void)lock_for_writing(fd);  // no one else can see it yet
+      return fd;
 #else
       return -EOPNOTSUPP;
 #endif
@@ -331,25 +564,44 @@ class PosixFileSystem final : public FileSystem {
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     });
     if (fd < 0) return failed();
-    note_pending(directory, name);
+    // A cleaner that opened the new name before the lock was taken may remove it: the name is
+    // then given up for another.
+    struct stat st {};
+    const int locked = lock_for_writing(fd);
+    if (locked == -EAGAIN || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
+      if (locked == -EAGAIN)
+        retry_interrupted([&] { return ::unlinkat(directory, name.c_str(), 0); });
+      ::close(fd);
+      return -EEXIST;
+    }
+    note_pending(directory, name, fd);
     return fd;
   }
 
   int set_owner(int handle, unsigned owner, unsigned group) override {
-    if (::fchown(handle, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0) return 0;
+    const auto change = [&](uid_t to_owner) {
+      return retry_interrupted(
+          [&] { return ::fchown(handle, to_owner, static_cast<gid_t>(group)); });
+    };
+    if (change(static_cast<uid_t>(owner)) == 0) return 0;
     if (errno != EPERM) return failed();
-    if (::fchown(handle, static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0) return 0;
+    if (change(static_cast<uid_t>(-1)) == 0) return 0;
     return errno == EPERM ? 0 : failed();
   }
 
   int link_temporary(int handle, int directory, const std::string& name) override {
     // Noted before the name exists, so that a signal between the two leaves nothing.
-    note_pending(directory, name);
-    int r = ::linkat(handle, "", directory, name.c_str(), AT_EMPTY_PATH);
+    // The slot's handle keeps the file's lock from now until the rename, after the file's own
+    // handle is closed.
+    note_pending(directory, name, handle);
+    int r = retry_interrupted(
+        [&] { return ::linkat(handle, "", directory, name.c_str(), AT_EMPTY_PATH); });
     if (r < 0 && (errno == EPERM || errno == ENOENT || errno == EINVAL)) {
       // Without the privilege for an empty path, the process's own handle names the file.
       const std::string self = "/proc/self/fd/" + std::to_string(handle);
-      r = ::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW);
+      r = retry_interrupted([&] {
+        return ::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW);
+      });
     }
     if (r < 0) {
       const int error = errno;
@@ -387,8 +639,49 @@ class PosixFileSystem final : public FileSystem {
     return r < 0 ? failed() : 0;
   }
 
+  int set_attributes(int handle, const std::vector<FileAttribute>& attributes) override {
+    for (const FileAttribute& attribute : attributes) {
+      const int r = retry_interrupted([&] {
+        return ::fsetxattr(handle, attribute.name.c_str(), attribute.value.data(),
+                           attribute.value.size(), 0);
+      });
+      // The new file's file system may not keep attributes, or not this kind.
+      if (r < 0 && errno != ENOTSUP) return failed();
+    }
+    return 0;
+  }
+
+  int remove_if_abandoned(int directory, const std::string& name) override {
+    const int fd = retry_interrupted([&] {
+      return ::openat(directory, name.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    if (fd < 0) return failed();
+    struct stat st {};
+    if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return -EAGAIN;  // not a temporary file this program made
+    }
+    // A writer's write lock refuses this read lock; so does one of another cleaner's, which
+    // only means the file goes anyway.
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    const int locked = retry_interrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
+    int r = 0;
+    if (locked < 0) {
+      r = errno == EAGAIN || errno == EACCES ? -EAGAIN : -EOPNOTSUPP;
+    } else {
+      r = retry_interrupted([&] { return ::unlinkat(directory, name.c_str(), 0); });
+      r = r < 0 ? failed() : 0;
+    }
+    ::close(fd);
+    return r;
+  }
+
   int list_in(int directory, std::vector<std::string>& names) override {
-    const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = retry_interrupted(
+        [&] { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return failed();
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
@@ -424,7 +717,9 @@ FileSystem& native_file_system() {
 void remove_pending_temporary_files() {
   const int saved_errno = errno;
   for (PendingTemporary& slot : g_pending) {
-    if (slot.used != 0) ::unlinkat(slot.directory, slot.name, 0);
+    if (slot.used.load(std::memory_order_acquire) == 0) continue;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    ::unlinkat(slot.directory, slot.name, 0);
   }
   errno = saved_errno;
 }

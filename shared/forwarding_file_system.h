@@ -43,6 +43,9 @@ class ForwardingFileSystem : public FileSystem {
   int find_output_target(const std::string& path, OutputTarget& out) override {
     return inner_.find_output_target(path, out);
   }
+  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override {
+    return inner_.find_output_target_in(directory, path, out);
+  }
   int create_temporary(int directory, const std::string& name) override {
     return inner_.create_temporary(directory, name);
   }
@@ -62,6 +65,12 @@ class ForwardingFileSystem : public FileSystem {
   int may_create_in(int directory) override { return inner_.may_create_in(directory); }
   int list_in(int directory, std::vector<std::string>& names) override {
     return inner_.list_in(directory, names);
+  }
+  int set_attributes(int handle, const std::vector<FileAttribute>& attributes) override {
+    return inner_.set_attributes(handle, attributes);
+  }
+  int remove_if_abandoned(int directory, const std::string& name) override {
+    return inner_.remove_if_abandoned(directory, name);
   }
   unsigned new_file_permissions() override { return inner_.new_file_permissions(); }
   int process_id() override { return inner_.process_id(); }

@@ -52,6 +52,9 @@ int run_main(const std::string& module, const MainOptions& main_options,
   // A file-size limit then fails the write with EFBIG, which is reported as a full disk,
   // instead of ending the process without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A reader of the transcript that has gone fails the write with EPIPE, told at the end like a
+  // full disk under the transcript, instead of ending the process before the bulletins are done.
+  std::signal(SIGPIPE, SIG_IGN);
 
   TerminalModes modes;
   // Keys are read in raw mode by a dialog, and by any program for its key prompt, which only

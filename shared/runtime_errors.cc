@@ -92,6 +92,8 @@ std::string error_cause_line(std::string_view program, const RuntimeError& failu
     line += ": ";
     if (cause.errno_value != 0) {
       line += std::strerror(cause.errno_value);
+    } else if (!cause.reason.empty()) {
+      line += cause.reason;
     } else {
       line += error_message(failure.number());
     }

@@ -116,9 +116,11 @@ class RuntimeError : public std::exception {
 
 /// The line an error end writes to standard error, without its line end:
 /// "<program>: <path>: <errno text>" for a file the file system failed on,
-/// "<program>: <path>: <message>" for a file refused without an errno, and
-/// "<program>: <message>" (then ": <reason>" where one is known) otherwise. With an origin the
-/// line is "<program>: <origin>: " and then the reason, else the path's part, else the message.
+/// "<program>: <path>: <reason>" for a file refused for a reason in words,
+/// "<program>: <path>: <message>" for a file refused without an errno or reason, and
+/// "<program>: <message>" (then ": <reason>" where one is known) otherwise.
+/// With an origin the line is "<program>: <origin>: " and then the reason, else the path's
+/// part, else the message.
 std::string error_cause_line(std::string_view program, const RuntimeError& failure);
 
 /// Raises run-time error `number`; never returns. The location is taken from the call site.

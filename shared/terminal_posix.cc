@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,9 +21,11 @@
 namespace tally {
 
 // Everything the restoring needs, prepared beforehand, so that the signal handlers only call
-// write, tcsetattr, sigaction, sigprocmask and raise.
+// write, tcsetattr, sigaction, sigprocmask and raise. The flags a handler and the program both
+// change are lock-free atomics, taken by exchange so that no event between a read and a clear
+// is lost.
 struct TerminalRestore::Saved {
-  volatile std::sig_atomic_t active = 0;  // settings changed and not yet restored
+  std::atomic<int> active{0};  // settings changed and not yet restored
   bool input_changed = false;
   termios input{};  // the terminal's own input settings
   termios raw{};    // the program's
@@ -31,24 +34,45 @@ struct TerminalRestore::Saved {
   std::size_t restore_length = 0;
   // Where the cursor goes before the restore when a signal ends or stops the program: the start
   // of the row below the text, as of the last update. Two slots, so that an update never changes
-  // the one a handler may be reading.
+  // the one a handler may be reading; the slot is published by a release store after it is
+  // filled.
   char below[2][24] = {{"\r\n"}, {"\r\n"}};
   std::size_t below_length[2] = {2, 2};
-  volatile std::sig_atomic_t below_slot = 0;
+  std::atomic<int> below_slot{0};
   // Events for the key loop and the presenter, and the pipe that wakes the key loop.
-  volatile std::sig_atomic_t resized = 0;
-  volatile std::sig_atomic_t continued = 0;
+  std::atomic<int> resized{0};
+  std::atomic<int> continued{0};
   int wake[2] = {-1, -1};
 };
 
 namespace {
 
-// Signals that end the process: its own action follows once the terminal is given back.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers read the flags");
+
+// Signals whose default action ends the process: its own action follows once the terminal is
+// given back and the named temporary files are gone. SIGPIPE is ignored instead (a reader of
+// the transcript that has gone is a failed write), and so is SIGXFSZ (a full disk); the
+// real-time signals are added when the handlers are set.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
+    SIGALRM,   SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// The signals that stop the process, after which the terminal is taken again on SIGCONT.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // The settings the handlers and the exit restore: those of the TerminalRestore of this run.
-TerminalRestore::Saved* volatile g_registered = nullptr;
+std::atomic<TerminalRestore::Saved*> g_registered{nullptr};
+static_assert(std::atomic<TerminalRestore::Saved*>::is_always_lock_free);
 
 // Returns 0, or the errno of the write that failed.
 int raw_write(int fd, const char* data, std::size_t size) {
@@ -69,11 +93,13 @@ int raw_write(int fd, const char* data, std::size_t size) {
 }
 
 // The terminal as it was before the program, the cursor below the text when `go_below`.
-// Async-signal-safe, as is everything down to on_continue.
+// Async-signal-safe, as is everything down to on_continue. A tcsetattr here is not repeated:
+// from the background it raises SIGTTOU, which stops the process until it is continued.
 void give_back(const TerminalRestore::Saved& saved, bool go_below) {
   if (saved.output_changed) {
     if (go_below) {
-      const int slot = saved.below_slot;
+      const int slot = saved.below_slot.load(std::memory_order_acquire);
+      std::atomic_signal_fence(std::memory_order_acquire);
       raw_write(STDOUT_FILENO, saved.below[slot], saved.below_length[slot]);
     }
     raw_write(STDOUT_FILENO, saved.restore, saved.restore_length);
@@ -88,8 +114,7 @@ void take_again(const TerminalRestore::Saved& saved) {
 }
 
 void restore_saved(TerminalRestore::Saved* saved, bool go_below) {
-  if (saved == nullptr || saved->active == 0) return;
-  saved->active = 0;
+  if (saved == nullptr || saved->active.exchange(0) == 0) return;
   give_back(*saved, go_below);
 }
 
@@ -124,7 +149,7 @@ void take_default_action(int signal_number) {
 // output files still open are removed, then the signal ends the process.
 void on_ending_signal(int signal_number) {
   const int saved_errno = errno;
-  restore_saved(g_registered, true);
+  restore_saved(g_registered.load(), true);
   remove_pending_temporary_files();
   take_default_action(signal_number);
   errno = saved_errno;
@@ -132,18 +157,18 @@ void on_ending_signal(int signal_number) {
 
 // The terminal taken again and a repaint asked for, once the process goes on.
 void take_terminal_again() {
-  TerminalRestore::Saved* saved = g_registered;
-  if (saved != nullptr && saved->active != 0) {
+  TerminalRestore::Saved* saved = g_registered.load();
+  if (saved != nullptr && saved->active.load() != 0) {
     take_again(*saved);
-    saved->continued = 1;
+    saved->continued.store(1);
     wake_key_loop(*saved);
   }
 }
 
 void on_stop(int signal_number) {
   const int saved_errno = errno;
-  TerminalRestore::Saved* saved = g_registered;
-  if (saved != nullptr && saved->active != 0) give_back(*saved, true);
+  TerminalRestore::Saved* saved = g_registered.load();
+  if (saved != nullptr && saved->active.load() != 0) give_back(*saved, true);
   take_default_action(signal_number);  // stopped here until SIGCONT
   sigset_t none;
   sigemptyset(&none);
@@ -162,16 +187,16 @@ void on_continue(int) {
 
 void on_resize(int) {
   const int saved_errno = errno;
-  TerminalRestore::Saved* saved = g_registered;
+  TerminalRestore::Saved* saved = g_registered.load();
   if (saved != nullptr) {
-    saved->resized = 1;
+    saved->resized.store(1);
     wake_key_loop(*saved);
   }
   errno = saved_errno;
 }
 
 void restore_at_exit() {
-  restore_saved(g_registered, true);
+  restore_saved(g_registered.load(), true);
 }
 
 // The handlers of the ending signals, and with `terminal` those of this process's terminal (stop,
@@ -186,13 +211,19 @@ void install_signal_handlers(bool terminal) {
   sigset_t ending;
   sigemptyset(&ending);
   for (int other : kEndingSignals) sigaddset(&ending, other);
-  for (int signal_number : kEndingSignals) {
+  for (int other = SIGRTMIN; other <= SIGRTMAX; ++other) sigaddset(&ending, other);
+  const auto install_ending = [&](int signal_number) {
     if (!ignored(signal_number)) set_action(signal_number, on_ending_signal, ending);
-  }
+  };
+  for (int signal_number : kEndingSignals) install_ending(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    install_ending(signal_number);
   if (!terminal) return;
   sigset_t none;
   sigemptyset(&none);
-  if (!ignored(SIGTSTP)) set_action(SIGTSTP, on_stop, none);
+  for (int signal_number : kStopSignals) {
+    if (!ignored(signal_number)) set_action(signal_number, on_stop, none);
+  }
   set_action(SIGCONT, on_continue, none);
   set_action(SIGWINCH, on_resize, none);
 }
@@ -216,7 +247,8 @@ TerminalRestore::TerminalRestore() : saved_(std::make_unique<Saved>()) {}
 
 TerminalRestore::~TerminalRestore() {
   restore();
-  if (g_registered == saved_.get()) g_registered = nullptr;
+  Saved* mine = saved_.get();
+  g_registered.compare_exchange_strong(mine, nullptr);
   for (int fd : saved_->wake) {
     if (fd >= 0) close(fd);
   }
@@ -235,7 +267,8 @@ void TerminalRestore::enter(const TerminalModes& modes) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     saved.raw = raw;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) saved.input_changed = true;
+    if (retry_interrupted([&] { return tcsetattr(STDIN_FILENO, TCSANOW, &raw); }) == 0)
+      saved.input_changed = true;
   }
   if (modes.output) {
     saved.output_changed = true;
@@ -255,8 +288,8 @@ void TerminalRestore::enter(const TerminalModes& modes) {
     } else {
       saved.wake[0] = saved.wake[1] = -1;
     }
-    saved.active = 1;
-    g_registered = &saved;
+    saved.active.store(1);
+    g_registered.store(&saved);
     static bool exit_hook = false;
     if (!exit_hook) std::atexit(restore_at_exit);
     exit_hook = true;
@@ -271,17 +304,18 @@ void TerminalRestore::restore() {
 
 void TerminalRestore::note_row_below(int row, int terminal_rows) {
   Saved& saved = *saved_;
-  const int next = saved.below_slot == 0 ? 1 : 0;
+  const int next = saved.below_slot.load() == 0 ? 1 : 0;
   const int n = row < terminal_rows ? std::snprintf(saved.below[next], sizeof saved.below[next],
                                                     "\x1b[%dH", row + 1)
                                     : std::snprintf(saved.below[next], sizeof saved.below[next],
                                                     "\x1b[%dH\r\n", terminal_rows);
   saved.below_length[next] = static_cast<std::size_t>(n);
-  saved.below_slot = next;
+  std::atomic_signal_fence(std::memory_order_release);
+  saved.below_slot.store(next, std::memory_order_release);
 }
 
 std::string_view TerminalRestore::move_below() const {
-  const int slot = saved_->below_slot;
+  const int slot = saved_->below_slot.load();
   return {saved_->below[slot], saved_->below_length[slot]};
 }
 
@@ -293,10 +327,8 @@ TerminalRestore::Events TerminalRestore::take_events() {
     }
   }
   Events events;
-  events.resized = saved.resized != 0;
-  events.continued = saved.continued != 0;
-  saved.resized = 0;
-  saved.continued = 0;
+  events.resized = saved.resized.exchange(0) != 0;
+  events.continued = saved.continued.exchange(0) != 0;
   return events;
 }
 

@@ -148,36 +148,13 @@ std::int64_t file_size(ChannelTable& files, int number) {
   }
 }
 
-// True when `name` leads to an existing file that is neither a regular file nor a directory;
-// `path` is then its path. Names that do not resolve or lead nowhere are left to the open.
-bool is_special_file(FileSystem& fs, const std::string& name, const DriveMap& drives,
-                     std::string& path) {
-  ResolvedName resolved;
-  LocatedFile located;
-  try {
-    if (resolve_name_for(fs, name, drives, resolved) < 0) return false;
-  } catch (const RuntimeError&) {
-    return false;
-  }
-  if (locate_file(fs, resolved.path, located) < 0 || !located.exists) return false;
-  FileStatus status;
-  if (fs.status(located.path, status) < 0 || status.is_regular || status.is_directory) return false;
-  path = located.path;
-  return true;
-}
-
 void check_user_file(ChannelTable& files, const Config& config, const ConfigSource& source,
                      const std::string& date_text, Findings& findings, CheckReport& report) {
   const int line = source.item_lines[1];
   const std::string value = shown_config_value(config.users_dir) + ": ";
   const std::string name = config.users_dir + "\\users.dat";
-  // A pipe or a device is told before the open, which could wait for a writer. The open itself
-  // tells everything else, as the run's open does.
-  std::string special;
-  if (is_special_file(*files.file_system, name, files.drives, special)) {
-    findings.add(line, value + special + " is not a regular file");
-    return;
-  }
+  // The run's own open tells what the run would meet: it never waits, and it refuses anything
+  // but a regular file.
   try {
     open_file_channel(files, name, kUserFileChannel, kUserRecordLength, ChannelMode::record_access);
   } catch (const RuntimeError& failure) {
@@ -185,12 +162,6 @@ void check_user_file(ChannelTable& files, const Config& config, const ConfigSour
     return;
   }
   const std::string path = find_channel(files, kUserFileChannel)->open_path;
-  FileStatus status;
-  if (files.file_system->status(path, status) >= 0 && !status.is_regular) {
-    findings.add(line, value + path + " is not a regular file");
-    close_file_channels(files, {kUserFileChannel});
-    return;
-  }
   const std::int64_t size = file_size(files, kUserFileChannel);
   if (size % kUserRecordLength != 0) {
     findings.add(line, value + path + " is " + thousands(static_cast<std::size_t>(size)) +

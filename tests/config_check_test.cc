@@ -124,15 +124,17 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
       {"the user file a pipe",
        [](const TempDir& d) {
          std::remove(d.file("USERS.DAT").c_str());
-         ASSERT_EQ(::mkfifo(d.file("USERS.DAT").c_str(), 0644), 0);
+         ASSERT_EQ(::mkfifo(d.file("users.dat").c_str(), 0644), 0);
        },
-       {"tallymon.cfg:2: .: {dir}/USERS.DAT..."}},
+       {"tallymon.cfg:2: .: {dir}/users.dat: not a regular file (the run stops with 75 \"Path/File "
+        "access error\")"}},
       {"the user file a directory",
        [](const TempDir& d) {
          std::remove(d.file("USERS.DAT").c_str());
-         testing::make_directory(d.file("USERS.DAT"));
+         testing::make_directory(d.file("users.dat"));
        },
-       {"tallymon.cfg:2: .: {dir}/USERS.DAT..."}},
+       {"tallymon.cfg:2: .: {dir}/users.dat: not a regular file (the run stops with 75 \"Path/File "
+        "access error\")"}},
       {"a user file of part of a record",
        [](const TempDir& d) {
          User sysop;

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "shared/file_channels.h"
+#include "shared/forwarding_file_system.h"
 #include "shared/runtime_errors.h"
 #include "shared/terminal.h"
 #include "support/error_of.h"
@@ -70,7 +72,8 @@ TEST_F(FileReplacement, LinksInASharedStickyDirectory) {
   const std::vector<Row> rows = {
       {"another user's link", 0, kNobody, "shared/avg.ans", false},
       {"the caller's own link", 0, 0, "shared/avg.ans", true},
-      {"the directory owner's link", kNobody, kNobody, "shared/avg.ans", true},
+      // Allowed by the sticky rule, but it leads from the user's link to root's directories.
+      {"the directory owner's link", kNobody, kNobody, "shared/avg.ans", false},
       {"another user's link to a directory on the way", 0, kNobody, "shared/avg.ans/victim", false},
   };
   for (const Row& row : rows) {
@@ -94,6 +97,167 @@ TEST_F(FileReplacement, LinksInASharedStickyDirectory) {
     ::unlink(dir.file("shared/avg.ans").c_str());
     ::rmdir(dir.file("shared").c_str());
   }
+}
+
+// Safe transitions along the walk to the target: from a directory or link of an owner other
+// than root only to an entry of the same owner. The board's account (here nobody) owns the
+// board's directory.
+TEST_F(FileReplacement, LinksAndDirectoriesOnlyLeadToTheirOwnersEntries) {
+  if (::geteuid() != 0) GTEST_SKIP() << "objects of another user can only be made as root";
+  const std::string board = dir.file("board");
+  struct Row {
+    const char* what;
+    const char* link_target;  // of board/avg.ans, owned by the board's account; "": no link
+    bool root_owned_dir;      // board/rootdir is root's, and the name is board/rootdir/avg.ans
+    int error;
+    std::string refusal;  // the line's text after the path
+  };
+  const std::vector<Row> rows = {
+      {"the board's relative link to its own file", "real.ans", false, 0, ""},
+      {"a bulletin root's last run made in the board's directory", "", false, 0, ""},
+      {"the board's absolute link leads through root's directories", "@", false,
+       error::path_file_access_error,
+       "unsafe link: " + board + "/avg.ans (owner nobody) points to " + board +
+           "/real.ans (owner root)"},
+      {"the board's relative link out of its directory", "../victim", false,
+       error::path_file_access_error,
+       "unsafe link: " + board + "/avg.ans (owner nobody) points to ../victim (owner root)"},
+      {"root's directory in the board's directory", "", true, error::path_file_access_error,
+       "unsafe path: " + board + " (owner nobody) holds " + board + "/rootdir (owner root)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(dir.file("victim"), "precious");
+    make_directory(board);
+    write_file(board + "/real.ans", "old");
+    ASSERT_EQ(::chown((board + "/real.ans").c_str(), kNobody, kNobody), 0);
+    std::string name = "board/avg.ans";
+    if (row.root_owned_dir) {
+      make_directory(board + "/rootdir");
+      name = "board/rootdir/avg.ans";
+    } else if (std::string(row.link_target).empty()) {
+      write_file(board + "/avg.ans", "old");
+    } else {
+      const std::string target =
+          std::string(row.link_target) == "@" ? board + "/real.ans" : row.link_target;
+      ASSERT_EQ(::symlink(target.c_str(), (board + "/avg.ans").c_str()), 0);
+      ASSERT_EQ(::lchown((board + "/avg.ans").c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chown(board.c_str(), kNobody, kNobody), 0);
+
+    std::string cause;
+    const int error = error_of([&] {
+      try {
+        open_file_channel(files, name, 1, kNoRecordLength, ChannelMode::sequential_output);
+        write_all(1, "new");
+        close_all_channels(files);
+      } catch (const RuntimeError& failure) {
+        cause = error_cause_line("tallymon", failure);
+        throw;
+      }
+    });
+    EXPECT_EQ(error, row.error);
+    EXPECT_EQ(read_file(dir.file("victim")), "precious");
+    if (row.error == 0) {
+      EXPECT_EQ(read_file(std::string(row.link_target).empty() ? board + "/avg.ans"
+                                                               : board + "/real.ans"),
+                "new");
+    } else {
+      EXPECT_EQ(cause, "tallymon: " + dir.file(name) + ": " + row.refusal);
+      EXPECT_EQ(read_file(board + "/real.ans"), "old");
+    }
+    EXPECT_FALSE(any_channel_open(files));
+    std::filesystem::remove_all(board);
+  }
+}
+
+pid_t ended_process();
+
+// The file system's calls on the commit path, in order.
+class CallOrder final : public ForwardingFileSystem {
+ public:
+  CallOrder() : ForwardingFileSystem(native_file_system()) {}
+  int set_owner(int handle, unsigned owner, unsigned group) override {
+    calls.push_back("set_owner");
+    return inner().set_owner(handle, owner, group);
+  }
+  int set_permissions(int handle, unsigned permissions) override {
+    calls.push_back("set_permissions");
+    return inner().set_permissions(handle, permissions);
+  }
+  int sync(int handle) override {
+    calls.push_back("sync");
+    return inner().sync(handle);
+  }
+  int rename_in(int directory, const std::string& from, const std::string& to) override {
+    calls.push_back("rename_in");
+    return inner().rename_in(directory, from, to);
+  }
+  std::vector<std::string> calls;
+};
+
+// The second bulletin, opened after the first is committed in the same directory, is neither
+// walked to nor listed again: the first one's directory handle and listing serve it. The old
+// file's owner, group and bits are set before the file's sync, which makes them durable too.
+TEST_F(FileReplacement, SecondOutputInTheSameDirectoryUsesTheHeldDirectory) {
+  make_directory(dir.file("text"));
+  write_file(dir.file("text/avg.ans"), "old");
+  write_file(dir.file("text/avg.asc"), "old");
+  const std::string stale = ".avg.asc." + std::to_string(ended_process()) + ".0123456789ab.tmp";
+  write_file(dir.file("text/" + stale), "left by a killed run");
+  CallOrder order;
+  testing::ScriptedFileSystem fs(order);
+  ChannelTable table(fs);
+  for (const char* name : {"text/avg.ans", "text/avg.asc"}) {
+    open_file_channel(table, name, 1, kNoRecordLength, ChannelMode::sequential_output);
+    for (char c : std::string("new")) write_channel_byte(table, 1, static_cast<std::uint8_t>(c));
+    close_all_channels(table);
+  }
+  EXPECT_EQ(fs.count(testing::FsCall::find_output_target), 1);
+  EXPECT_EQ(fs.count(testing::FsCall::find_output_target_in), 1);
+  EXPECT_EQ(fs.count(testing::FsCall::list_in), 1);
+  EXPECT_EQ(read_file(dir.file("text/avg.ans")), "new");
+  EXPECT_EQ(read_file(dir.file("text/avg.asc")), "new");
+  EXPECT_EQ(list_names(dir.file("text")), (std::vector<std::string>{"avg.ans", "avg.asc"}));
+  const std::vector<std::string> one = {"set_owner", "set_permissions", "sync", "rename_in"};
+  std::vector<std::string> both = one;
+  both.insert(both.end(), one.begin(), one.end());
+  EXPECT_EQ(order.calls, both);
+
+  // A directory replaced in between no longer serves: the path is walked again.
+  std::filesystem::rename(dir.file("text"), dir.file("old-text"));
+  make_directory(dir.file("text"));
+  open_file_channel(table, "text/avg.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  write_channel_byte(table, 1, 'x');
+  close_all_channels(table);
+  EXPECT_EQ(fs.count(testing::FsCall::find_output_target), 2);
+  EXPECT_EQ(read_file(dir.file("text/avg.ans")), "x");
+  EXPECT_EQ(read_file(dir.file("old-text/avg.ans")), "new");
+}
+
+// A named temporary file's slot is forgotten when its directory's handle is closed, so that the
+// signal handlers never remove a name in another directory that got the same handle number.
+TEST_F(FileReplacement, ClosedDirectoryForgetsItsTemporaryFiles) {
+  make_directory(dir.file("a"));
+  make_directory(dir.file("b"));
+  FileSystem& fs = native_file_system();
+  OutputTarget target;
+  ASSERT_EQ(fs.find_output_target(dir.file("a/avg.ans"), target), 0);
+  const int file = fs.create_temporary(target.directory, ".avg.ans.1.0123456789ab.tmp");
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(fs.close(file), 0);
+  ASSERT_EQ(fs.close(target.directory), 0);
+  // The directory's number now names directory b, which has a file of the same name.
+  write_file(dir.file("b/.avg.ans.1.0123456789ab.tmp"), "b's own");
+  const int other = ::open(dir.file("b").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  if (other != target.directory) {
+    ASSERT_EQ(::dup2(other, target.directory), target.directory);
+    ::close(other);
+  }
+  remove_pending_temporary_files();
+  ::close(target.directory);
+  EXPECT_EQ(read_file(dir.file("b/.avg.ans.1.0123456789ab.tmp")), "b's own");
 }
 
 TEST_F(FileReplacement, LoopOfLinksIsAnAccessError) {
@@ -173,27 +337,83 @@ pid_t ended_process() {
   return pid;
 }
 
-TEST_F(FileReplacement, TemporaryFilesOfEndedRunsAreRemoved) {
+// A second process that holds the write lock of `path` as a live writer does, until release().
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(release_[1]);
+      ::close(ready[0]);
+      const int fd = ::open(path.c_str(), O_WRONLY);
+      flock lock{};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      const char ok = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &ok, 1);
+      char byte;
+      (void)!::read(release_[0], &byte, 1);  // until the parent closes its end
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char ok = 'n';
+    locked_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+    ::close(ready[0]);
+  }
+  ~LockHolder() { release(); }
+  bool locked() const { return locked_; }
+  void release() {
+    if (pid_ <= 0) return;
+    ::close(release_[1]);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool locked_ = false;
+};
+
+// A temporary file is a dead run's when no process holds its lock, whatever process id its
+// name gives: the id may be another PID namespace's, or another host's.
+TEST_F(FileReplacement, TemporaryFilesNoWriterHoldsAreRemoved) {
   write_file(dir.file("avg.ans"), "old");
-  const std::string dead = ".avg.ans." + std::to_string(ended_process()) + ".0123456789ab.tmp";
+  const std::vector<std::string> removed = {
+      ".avg.ans." + std::to_string(ended_process()) + ".0123456789ab.tmp",  // its run has ended
+      ".avg.ans.1.0123456789ab.tmp",  // process 1 here runs, but holds no lock on it
+  };
+  const std::string held = ".avg.ans." + std::to_string(ended_process()) + ".00000000000a.tmp";
   const std::vector<std::string> kept = {
-      ".avg.ans.1.0123456789ab.tmp",                                        // process 1 runs
+      held,                                                                 // a live writer's
       ".avg.asc." + std::to_string(ended_process()) + ".0123456789ab.tmp",  // another target's
       ".avg.ans.notapid.tmp",                                               // not a temporary name
   };
-  write_file(dir.file(dead), "left by a killed run");
+  for (const std::string& name : removed) write_file(dir.file(name), "left by a killed run");
   for (const std::string& name : kept) write_file(dir.file(name), "not ours to remove");
+  LockHolder writer(dir.file(held));
+  ASSERT_TRUE(writer.locked());
   EXPECT_EQ(replace("avg.ans", "new"), 0);
   std::vector<std::string> expected = kept;
   expected.push_back("avg.ans");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(list_names(dir.path()), expected);
+
+  // Once the writer has gone, the next run removes its file.
+  writer.release();
+  EXPECT_EQ(replace("avg.ans", "newer"), 0);
+  EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{kept[2], kept[1], "avg.ans"}));
 }
 
 // Where the file system has no unnamed files, the named temporary file of an open channel is
 // removed by the handler of each signal that ends the program.
 TEST_F(FileReplacement, SignalHandlersRemoveNamedTemporaryFiles) {
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+                            SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGIO, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(signal_number);
     write_file(dir.file("avg.ans"), "old");
     const pid_t child = ::fork();

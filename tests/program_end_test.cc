@@ -49,6 +49,11 @@ class FullDiskFileSystem : public ForwardingFileSystem {
     full_target_ = r == 0 && path.find("full") != std::string::npos;
     return r;
   }
+  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override {
+    const int r = inner().find_output_target_in(directory, path, out);
+    full_target_ = r == 0 && path.find("full") != std::string::npos;
+    return r;
+  }
   int create_temporary(int directory, const std::string& name) override {
     const int handle = inner().create_temporary(directory, name);
     if (handle >= 0 && full_target_) full_handles_.push_back(handle);

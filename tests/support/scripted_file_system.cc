@@ -130,6 +130,25 @@ int ScriptedFileSystem::list_in(int directory, std::vector<std::string>& names) 
   return inner().list_in(directory, names);
 }
 
+int ScriptedFileSystem::find_output_target_in(int directory, const std::string& path,
+                                              OutputTarget& out) {
+  if (const Rule* rule = next(FsCall::find_output_target_in)) {
+    inner().close(directory);  // the call takes the handle, whatever its result
+    return -rule->errno_value;
+  }
+  return inner().find_output_target_in(directory, path, out);
+}
+
+int ScriptedFileSystem::set_attributes(int handle, const std::vector<FileAttribute>& attributes) {
+  if (const Rule* rule = next(FsCall::set_attributes)) return -rule->errno_value;
+  return inner().set_attributes(handle, attributes);
+}
+
+int ScriptedFileSystem::remove_if_abandoned(int directory, const std::string& name) {
+  if (const Rule* rule = next(FsCall::remove_if_abandoned)) return -rule->errno_value;
+  return inner().remove_if_abandoned(directory, name);
+}
+
 bool makes_unnamed_temporaries() {
   FileSystem& fs = native_file_system();
   std::string directory;

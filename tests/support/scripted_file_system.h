@@ -38,6 +38,9 @@ enum class FsCall {
   remove_in,
   sync_directory,
   list_in,
+  set_attributes,
+  remove_if_abandoned,
+  find_output_target_in,
 };
 
 // Each call an FsCall names is overridden to be counted; the others pass on unchanged.
@@ -76,6 +79,7 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int current_directory(std::string& out) override;
   int find_output_target(const std::string& path, OutputTarget& out) override;
+  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override;
   int create_temporary(int directory, const std::string& name) override;
   int set_owner(int handle, unsigned owner, unsigned group) override;
   int link_temporary(int handle, int directory, const std::string& name) override;
@@ -83,6 +87,8 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   int remove_in(int directory, const std::string& name) override;
   int sync_directory(int directory) override;
   int list_in(int directory, std::vector<std::string>& names) override;
+  int set_attributes(int handle, const std::vector<FileAttribute>& attributes) override;
+  int remove_if_abandoned(int directory, const std::string& name) override;
 
  private:
   struct Rule {
@@ -95,7 +101,8 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   // Counts the call; returns the rule that covers it, or nullptr.
   const Rule* next(FsCall call);
 
-  std::array<int, static_cast<std::size_t>(FsCall::list_in) + 1> counts_{};  // list_in is the last
+  std::array<int, static_cast<std::size_t>(FsCall::find_output_target_in) + 1>
+      counts_{};  // find_output_target_in is the last
   std::vector<Rule> rules_;
   std::vector<std::size_t> write_sizes_;
 };

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,28 +81,32 @@ class DialogJob : public ::testing::Test {
   TempDir dir;
 };
 
-// kill -TSTP, then fg: while stopped the terminal is the shell's again (settings, line wrap,
+// kill -TSTP (or the stop of a background job that reads or sets the terminal, SIGTTIN and
+// SIGTTOU), then fg: while stopped the terminal is the shell's again (settings, line wrap,
 // colours, cursor); once continued the dialog takes it back and repaints, and typing goes on.
 TEST_F(DialogJob, StoppedMidAnswerThenContinued) {
   auto session = start();
   session->send("My B");
   ASSERT_TRUE(session->wait_for_text(kFirstQuestion + "My B"));
 
-  session->signal(SIGTSTP);
-  // The settings are given back after the bytes, which may still be on their way.
-  ASSERT_TRUE(session->wait_until([&] {
-    return terminal_is_cooked(*session) && session->autowrap() &&
-           session->screen().pen_is_default() && session->screen().cursor_visible();
-  }));
-  EXPECT_FALSE(session->wait_exit(std::chrono::milliseconds(0)));
+  for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(stop));
+    session->signal(stop);
+    // The settings are given back after the bytes, which may still be on their way.
+    ASSERT_TRUE(session->wait_until([&] {
+      return terminal_is_cooked(*session) && session->autowrap() &&
+             session->screen().pen_is_default() && session->screen().cursor_visible();
+    }));
+    EXPECT_FALSE(session->wait_exit(std::chrono::milliseconds(0)));
 
-  const std::size_t before = session->output().size();
-  session->signal(SIGCONT);
-  ASSERT_TRUE(session->wait_until([&] {
-    return !terminal_is_cooked(*session) && !session->autowrap() &&
-           session->output().find("\x1b[2J", before) != std::string::npos;
-  }));
-  ASSERT_TRUE(session->wait_for_text(kFirstQuestion + "My B"));
+    const std::size_t before = session->output().size();
+    session->signal(SIGCONT);
+    ASSERT_TRUE(session->wait_until([&] {
+      return !terminal_is_cooked(*session) && !session->autowrap() &&
+             session->output().find("\x1b[2J", before) != std::string::npos;
+    }));
+    ASSERT_TRUE(session->wait_for_text(kFirstQuestion + "My B"));
+  }
   expect_typing_goes_on(*session);
   session->send("\x1a");  // Ctrl-Z typed is a character of the answer, not a stop
   ASSERT_TRUE(session->wait_for_text(kSecondQuestion + "\u2192"));
