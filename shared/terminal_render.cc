@@ -127,20 +127,27 @@ class Painter {
   // down, left and right are used where shorter. Line feeds are never used: on the last row of
   // the terminal one would scroll it.
   std::string shortest_motion(int row, int column) const {
+    return motion(row_, column_, row, column);
+  }
+
+  // The same from (from_row, from_column), or from an unknown place where from_row is -1.
+  static std::string motion(int from_row, int from_column, int row, int column) {
     std::string best = "\x1b[" + std::to_string(row + 1);
     if (column > 0) best += ';' + std::to_string(column + 1);
     best += 'H';
-    if (row_ < 0) return best;
+    if (from_row < 0) return best;
     std::string vertical;
-    if (row != row_)
-      vertical = relative(row > row_ ? row - row_ : row_ - row, row > row_ ? 'B' : 'A');
+    if (row != from_row)
+      vertical =
+          relative(row > from_row ? row - from_row : from_row - row, row > from_row ? 'B' : 'A');
     auto consider = [&best, &vertical](const std::string& horizontal) {
       if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
     };
-    if (column == column_) consider("");
-    if (column < column_) consider(std::string(static_cast<std::size_t>(column_ - column), '\b'));
-    if (column < column_) consider(relative(column_ - column, 'D'));
-    if (column > column_) consider(relative(column - column_, 'C'));
+    if (column == from_column) consider("");
+    if (column < from_column)
+      consider(std::string(static_cast<std::size_t>(from_column - column), '\b'));
+    if (column < from_column) consider(relative(from_column - column, 'D'));
+    if (column > from_column) consider(relative(column - from_column, 'C'));
     if (column == 0) consider("\r");
     if (column > 0) {
       std::string from_the_start = "\r";
@@ -350,6 +357,7 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r, bool wide) {
   }
   inserted_valid[first] = false;  // drawn afterwards in any case
   const int edge = known.edge[r];
+  const Cell edge_blank{' ', make_attribute(0, edge < 0 ? 0 : edge, false)};
   const Cell& pushed_out = cells[kLastColumn];
   const bool insert_keeps_edge =
       !wide || (valid[kLastColumn] && is_blank(pushed_out.ch) && !blinking(pushed_out.attribute) &&
@@ -368,8 +376,7 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r, bool wide) {
       Cell{' ', make_attribute(0, incoming_background < 0 ? 0 : incoming_background, false)};
   deleted_valid[kLastColumn] = wide ? edge >= 0 : is_blank(last.ch) && !blinking(last.attribute);
   const bool pen_first = !wide && deleted_valid[kLastColumn] && !erases_as(p.pen(), last);
-  const bool delete_keeps_edge =
-      !wide || erases_as(p.pen(), Cell{' ', make_attribute(0, edge < 0 ? 0 : edge, false)});
+  const bool delete_keeps_edge = !wide || erases_as(p.pen(), edge_blank);
 
   const int after_insert =
       differing_in_row(inserted, inserted_valid, now, r) + (insert_keeps_edge ? 0 : kEdgeRepair);
@@ -378,10 +385,25 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r, bool wide) {
   const bool insert = after_insert <= after_delete;
   if ((insert ? after_insert : after_delete) + 4 >= unshifted) return;
 
+  // An insert that would push a character out past column 80 on a wider terminal may instead
+  // delete the row's last cell first, pulling in the blank from beyond, where going there now
+  // is shorter than going to column 81 after the row to erase it.
+  bool keeps_edge = insert_keeps_edge;
+  if (insert && !keeps_edge && edge >= 0 && erases_as(p.pen(), edge_blank)) {
+    const std::size_t now_there =
+        p.shortest_motion(r, kLastColumn).size() + Painter::motion(r, kLastColumn, r, first).size();
+    const std::size_t after_the_row = p.shortest_motion(r, first).size() +
+                                      Painter::motion(r, first + 1, r, kLastColumn + 1).size();
+    if (now_there < after_the_row) {
+      p.move_to(r, kLastColumn);
+      p.send("\x1b[P");
+      keeps_edge = true;  // the blank pulled in is what the insert pushes out
+    }
+  }
   p.move_to(r, first);
   if (insert) {
     p.send("\x1b[@");
-    if (!insert_keeps_edge) known.edge[r] = -1;
+    if (!keeps_edge) known.edge[r] = -1;
   } else {
     if (pen_first) p.set_pen(last.attribute);  // a plain blank: its colours do not blink
     p.send("\x1b[P");
