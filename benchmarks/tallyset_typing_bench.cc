@@ -2,9 +2,13 @@
 // screen model key by key, and the renderer sends what changed. Every script runs once for each
 // terminal the key decoder knows, its keys given as the bytes that terminal sends, decoded as the
 // program decodes them, and rendered with that terminal's options (80 columns; the last entry is
-// a wider xterm, where rows are not shifted by inserting and deleting characters). Typing,
-// Backspace and Delete at the end of the text should cost at most 4 bytes per key, an insert or
-// a delete within a row at most 12.
+// a 100-column xterm). The answer is typed as in the dialog's first question: the screen cleared
+// in light grey, the prompt and the answer in light green, so a blank the answer leaves behind
+// differs from the blanks around it in its foreground. Typing, Backspace and Delete at the end of
+// the text should cost at most 4 bytes per key, an insert or a delete within a row at most 12, an
+// insert or a delete with a tail of 100 characters over two or three rows at most 30.
+//
+// benchmarks/tallyset_pty_bytes.cc measures the real program in a pseudo-terminal.
 
 #include <benchmark/benchmark.h>
 
@@ -159,8 +163,10 @@ void run_script(benchmark::State& state, const Script& script) {
       for (const Key& key : step.keys) keys.add(key, step.metered);
     }
     keys.add(byte_key('\r'), false);
-    // The dialog's first question, three rows down, as on its first screen.
+    // The dialog's first question, three rows down, as on its first screen, in light green on
+    // the screen cleared in light grey.
     screen_move_cursor(rt.console.screen, 3, 0);
+    console_set_foreground(rt.console, 10);
     benchmark::DoNotOptimize(read_keyboard_line(rt.console, keys, "Enter Your BBS Name : "));
     costs = keys.costs;
     full_repaint = render_full_screen(rt.console.screen).size();
@@ -217,6 +223,11 @@ const struct {
     // The same 100-character tail, 55 characters deleted under the cursor.
     {"DeleteInTheMiddle",
      [](Script& s) { s.type(letters(200)).press(Press::left, 100).press(Press::del, 55, true); }},
+    // The same 100-character tail, 55 characters deleted before the cursor.
+    {"BackspaceInTheMiddle",
+     [](Script& s) {
+       s.type(letters(200)).press(Press::left, 100).press(Press::backspace, 55, true);
+     }},
     // The same text overwritten in the middle: one cell per key.
     {"OverwriteInTheMiddle",
      [](Script& s) { s.type(letters(200)).press(Press::left, 100).type(letters(55), true); }},

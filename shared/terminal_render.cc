@@ -34,18 +34,78 @@ int shown_column(const Screen& s) {
   return s.column > kLastColumn ? kLastColumn : s.column;
 }
 
+// A cell showing U+0020: the terminal draws nothing of it but its background (and, on some
+// terminals, its blinking as a brighter background). Its foreground is never seen.
+bool is_blank(std::uint8_t ch) {
+  return ch == ' ' || ch == 0;
+}
+
+// Whether a terminal showing `a` looks exactly as one showing `b`: the same glyph in the same
+// colours and blinking; for two blanks only the background and the blinking count. The renderer
+// never sets underline, reverse video or any other attribute that would show on a blank.
+bool looks_same(const Cell& a, const Cell& b) {
+  if (is_blank(a.ch) && is_blank(b.ch)) {
+    return background_of(a.attribute) == background_of(b.attribute) &&
+           blinking(a.attribute) == blinking(b.attribute);
+  }
+  return a == b;
+}
+
+// The SGR sequence that changes the pen from `from` (an attribute byte, or -1 when unknown) to
+// `to`; empty when they are the same.
+std::string pen_change(int from, std::uint8_t to) {
+  if (from == to) return {};
+  std::string out = "\x1b[";
+  if (from < 0) {
+    out += '0';
+    if (blinking(to)) out += ";5";
+    out += ';' + std::to_string(foreground_code(to));
+    out += ';' + std::to_string(background_code(to));
+  } else {
+    const auto old = static_cast<std::uint8_t>(from);
+    std::string params;
+    auto add = [&params](int code) {
+      if (!params.empty()) params += ';';
+      params += std::to_string(code);
+    };
+    if (blinking(old) != blinking(to)) add(blinking(to) ? 5 : 25);
+    if (foreground_of(old) != foreground_of(to)) add(foreground_code(to));
+    if (background_of(old) != background_of(to)) add(background_code(to));
+    out += params;
+  }
+  out += 'm';
+  return out;
+}
+
+// An update that moves the cursor about is drawn with the cursor hidden only when it is longer
+// than this. A terminal shows its cursor again once it has used up the bytes at hand, so a short
+// update, written at once, never shows the cursor on its way; the 12 bytes of hiding would make
+// such an edit half as long again.
+constexpr std::size_t kShortUpdate = 48;
+
 // Builds the byte string and keeps track of the terminal's cursor and pen, so that moves and
 // colour changes are sent only where the terminal's state differs from what the next cell needs.
+// It also notes the last moment the cursor stood where the update leaves it (`target`): when the
+// cursor has gone elsewhere since, saving it there (ESC 7) and restoring it at the end (ESC 8)
+// may take it back in fewer bytes than a move.
 class Painter {
  public:
-  Painter(int row, int column, int pen) : row_(row), column_(column), pen_(pen) {}
+  Painter(int row, int column, int pen, int target_row, int target_column, bool wide)
+      : row_(row),
+        column_(column),
+        pen_(pen),
+        target_row_(target_row),
+        target_column_(target_column),
+        wide_(wide) {
+    note();
+  }
 
   std::string& bytes() { return out_; }
-  /// True when cells were drawn and the cursor was sent to another row or placed absolutely:
-  /// the update is then drawn with the cursor hidden, so it never shows on its way. Steps along
-  /// one row (a backspace over a character, a character inserted) need no hiding, which would
-  /// cost more than the update itself.
-  bool needs_hiding() const { return jumped_ && drew_; }
+  /// True when cells were drawn and the cursor was sent to another row or placed absolutely,
+  /// and the update is not short: it is then drawn with the cursor hidden, so it never shows on
+  /// its way. Steps along one row (a backspace over a character, a character inserted) need no
+  /// hiding, which would cost more than the update itself.
+  bool needs_hiding() const { return jumped_ && drew_ && out_.size() > kShortUpdate; }
   void forget_cursor() { row_ = column_ = -1; }
   bool at(int row, int column) const { return row_ == row && column_ == column; }
   int row() const { return row_; }
@@ -59,6 +119,7 @@ class Painter {
     out_ += motion;
     row_ = row;
     column_ = column;
+    note();
   }
 
   // The shortest bytes that take the cursor from where it stands to (row, column): an absolute
@@ -66,20 +127,27 @@ class Painter {
   // down, left and right are used where shorter. Line feeds are never used: on the last row of
   // the terminal one would scroll it.
   std::string shortest_motion(int row, int column) const {
+    return motion(row_, column_, row, column);
+  }
+
+  // The same from (from_row, from_column), or from an unknown place where from_row is -1.
+  static std::string motion(int from_row, int from_column, int row, int column) {
     std::string best = "\x1b[" + std::to_string(row + 1);
     if (column > 0) best += ';' + std::to_string(column + 1);
     best += 'H';
-    if (row_ < 0 || column_ < 0) return best;
+    if (from_row < 0) return best;
     std::string vertical;
-    if (row != row_)
-      vertical = relative(row > row_ ? row - row_ : row_ - row, row > row_ ? 'B' : 'A');
+    if (row != from_row)
+      vertical =
+          relative(row > from_row ? row - from_row : from_row - row, row > from_row ? 'B' : 'A');
     auto consider = [&best, &vertical](const std::string& horizontal) {
       if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
     };
-    if (column == column_) consider("");
-    if (column < column_) consider(std::string(static_cast<std::size_t>(column_ - column), '\b'));
-    if (column < column_) consider(relative(column_ - column, 'D'));
-    if (column > column_) consider(relative(column - column_, 'C'));
+    if (column == from_column) consider("");
+    if (column < from_column)
+      consider(std::string(static_cast<std::size_t>(from_column - column), '\b'));
+    if (column < from_column) consider(relative(from_column - column, 'D'));
+    if (column > from_column) consider(relative(column - from_column, 'C'));
     if (column == 0) consider("\r");
     if (column > 0) {
       std::string from_the_start = "\r";
@@ -104,26 +172,9 @@ class Painter {
 
   void set_pen(std::uint8_t attribute) {
     if (pen_ == attribute) return;
-    out_ += "\x1b[";
-    if (pen_ < 0) {
-      out_ += '0';
-      if (blinking(attribute)) out_ += ";5";
-      out_ += ';' + std::to_string(foreground_code(attribute));
-      out_ += ';' + std::to_string(background_code(attribute));
-    } else {
-      const auto old = static_cast<std::uint8_t>(pen_);
-      std::string params;
-      auto add = [&params](int code) {
-        if (!params.empty()) params += ';';
-        params += std::to_string(code);
-      };
-      if (blinking(old) != blinking(attribute)) add(blinking(attribute) ? 5 : 25);
-      if (foreground_of(old) != foreground_of(attribute)) add(foreground_code(attribute));
-      if (background_of(old) != background_of(attribute)) add(background_code(attribute));
-      out_ += params;
-    }
-    out_ += 'm';
+    out_ += pen_change(pen_, attribute);
     pen_ = attribute;
+    note();
   }
 
   // Draws one cell where the cursor stands.
@@ -131,28 +182,68 @@ class Painter {
     set_pen(cell.attribute);
     out_ += cp437_glyph_utf8(cell.ch);
     drew_ = true;
-    // Line wrap is off: a glyph in the last column leaves the cursor there, but terminals differ
-    // in what they then remember, so the next move is always sent in full.
-    if (column_ >= kLastColumn) {
-      forget_cursor();
-    } else {
+    if (column_ < kLastColumn) {
       ++column_;
+    } else if (wide_) {
+      column_ = kLastColumn + 1;  // the terminal has more columns: the cursor steps on
+    } else {
+      // Line wrap is off: a glyph in the last column leaves the cursor there, but terminals
+      // differ in what they then remember, so the next move is always sent in full.
+      forget_cursor();
     }
+    note();
+  }
+
+  /// The cursor is taken back to the target with ESC 8 where that, with ESC 7 sent at the last
+  /// moment it stood there and the pen it had then changed to `pen`, is shorter than moving it.
+  void return_to_target(std::uint8_t pen) {
+    if (at(target_row_, target_column_) || saved_at_ == std::string::npos) return;
+    // Right after a glyph in the last column some terminals would still wrap the next glyph
+    // after ESC 8; the move sent in full then is as good.
+    if (row_ < 0) return;
+    const std::size_t restore = 4 + pen_change(saved_pen_, pen).size();
+    const std::size_t move =
+        shortest_motion(target_row_, target_column_).size() + pen_change(pen_, pen).size();
+    if (restore >= move) return;
+    out_.insert(saved_at_,
+                "\x1b"
+                "7");
+    out_ +=
+        "\x1b"
+        "8";  // restores the pen of that moment too
+    row_ = target_row_;
+    column_ = target_column_;
+    pen_ = saved_pen_;
+    jumped_ = true;
   }
 
  private:
+  void note() {
+    if (!at(target_row_, target_column_)) return;
+    saved_at_ = out_.size();
+    saved_pen_ = pen_;
+  }
+
   std::string out_;
   int row_;
   int column_;
   int pen_;  // attribute byte, or -1 when unknown
+  int target_row_;
+  int target_column_;
+  bool wide_;
+  std::size_t saved_at_ = std::string::npos;
+  int saved_pen_ = -1;
   bool jumped_ = false;
   bool drew_ = false;
 };
 
-// Cells of the terminal as the painter goes, and which of them it is sure about.
+// Cells of the terminal as the painter goes, and which of them it is sure about. On a terminal
+// wider than the model, `edge[r]` is the background of the blanks that fill row r beyond the
+// model's 80 columns, or -1 when they are not known to be uniform non-blinking blanks.
 struct Known {
   std::array<Cell, kCells> cells{};
   std::array<bool, kCells> valid{};
+  std::array<int, kScreenRows> edge{};
 };
 
 // The scroll of rows 0-23 by `k` rows that turns `shown` into `now` with fewest cells left to
@@ -162,7 +253,7 @@ int best_scroll(const Screen& shown, const Screen& now) {
     int count = 0;
     for (int r = 0; r + k < kScrollRows; ++r) {
       for (int c = 0; c < kScreenColumns; ++c) {
-        if (!(cell_of(now, r, c) == cell_of(shown, r + k, c))) ++count;
+        if (!looks_same(cell_of(now, r, c), cell_of(shown, r + k, c))) ++count;
       }
     }
     return count + k * kScreenColumns;  // the rows scrolled in are drawn whole
@@ -189,6 +280,8 @@ void scroll(Painter& p, Known& known, int k) {
   out += "\x1b[r";
   p.forget_cursor();
   for (int r = 0; r < kScrollRows; ++r) {
+    // The whole width of the terminal scrolls, the columns beyond the model's with the rest.
+    known.edge[r] = r + k < kScrollRows ? known.edge[r + k] : -1;
     for (int c = 0; c < kScreenColumns; ++c) {
       const int to = r * kScreenColumns + c;
       const int from = (r + k) * kScreenColumns + c;
@@ -207,19 +300,39 @@ int differing_in_row(const std::array<Cell, kScreenColumns>& cells,
                      const std::array<bool, kScreenColumns>& valid, const Screen& now, int r) {
   int count = 0;
   for (int c = 0; c < kScreenColumns; ++c) {
-    if (!valid[c] || !(cells[c] == cell_of(now, r, c))) ++count;
+    if (!valid[c] || !looks_same(cells[c], cell_of(now, r, c))) ++count;
   }
   return count;
 }
 
+// Whether the blank a terminal opens (by deleting a character, erasing) with the pen `pen` looks as
+// the plain blank `blank`: it has the pen's background, and blinks on some terminals where the pen
+// blinks, so a blinking pen is never relied on.
+bool erases_as(int pen, const Cell& blank) {
+  if (pen < 0) return false;
+  const auto attribute = static_cast<std::uint8_t>(pen);
+  return !blinking(attribute) && !blinking(blank.attribute) &&
+         background_of(attribute) == background_of(blank.attribute);
+}
+
+// What putting the blanks beyond column 80 of a row right again costs, counted in cells: a move
+// to column 81 and an erase to the end of the row.
+constexpr int kEdgeRepair = 8;
+
 // A row whose cells moved one column right (a character inserted) or left (one deleted) from its
 // first changed cell on is shifted on the terminal with insert-character (CSI @) or
-// delete-character (CSI P), leaving one cell to draw instead of the whole moved tail. Only on a
-// terminal exactly as wide as the model: on a wider one the shift would push a cell out past the
-// model's 80 columns or pull one in from there. The cell a delete opens in the last column is
-// blank in the pen's background (every terminal the key decoder knows erases so): it is known
-// when the pen is set to a blank's colours there first, and drawn again otherwise.
-void shift_row(Painter& p, Known& known, const Screen& now, int r) {
+// delete-character (CSI P), leaving one cell to draw instead of the whole moved tail.
+//
+// On a terminal of exactly 80 columns the cell a delete opens in the last column is blank in the
+// pen's background (every terminal the key decoder knows erases so): it is known when the pen's
+// background is that of a plain blank wanted there (the pen is set so first where it is not),
+// and drawn otherwise. On a wider terminal the row moves as a whole: an insert pushes the model's
+// last cell into column 81, a delete pulls column 81 into the model's last column and opens a
+// blank in the pen's background in the terminal's last. Every cell beyond the model's is a blank
+// in one background (`Known::edge`), so a delete pulls in a known blank; where an insert pushes
+// anything but such a blank out, or a delete's pen has another background, the columns beyond
+// the model's are erased again after the row (fix_edge).
+void shift_row(Painter& p, Known& known, const Screen& now, int r, bool wide) {
   std::array<Cell, kScreenColumns> cells;
   std::array<bool, kScreenColumns> valid;
   const auto base = static_cast<std::size_t>(r * kScreenColumns);
@@ -228,7 +341,8 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r) {
     valid[c] = known.valid[base + c];
   }
   int first = 0;
-  while (first < kScreenColumns && valid[first] && cells[first] == cell_of(now, r, first)) {
+  while (first < kScreenColumns && valid[first] &&
+         looks_same(cells[first], cell_of(now, r, first))) {
     ++first;
   }
   if (first >= kLastColumn) return;
@@ -242,29 +356,58 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r) {
     inserted_valid[c] = valid[c - 1];
   }
   inserted_valid[first] = false;  // drawn afterwards in any case
+  const int edge = known.edge[r];
+  const Cell edge_blank{' ', make_attribute(0, edge < 0 ? 0 : edge, false)};
+  const Cell& pushed_out = cells[kLastColumn];
+  const bool insert_keeps_edge =
+      !wide || (valid[kLastColumn] && is_blank(pushed_out.ch) && !blinking(pushed_out.attribute) &&
+                background_of(pushed_out.attribute) == edge);
 
   const Cell& last = cell_of(now, r, kLastColumn);
-  const bool blank_last = last.ch == ' ' && !blinking(last.attribute);
   auto deleted = cells;
   auto deleted_valid = valid;
   for (int c = first; c < kLastColumn; ++c) {
     deleted[c] = cells[c + 1];
     deleted_valid[c] = valid[c + 1];
   }
-  deleted[kLastColumn] = last;
-  deleted_valid[kLastColumn] = blank_last;
+  // The blank that comes in: from beyond the model's columns, or opened in the pen's background.
+  const int incoming_background = wide ? edge : background_of(last.attribute);
+  deleted[kLastColumn] =
+      Cell{' ', make_attribute(0, incoming_background < 0 ? 0 : incoming_background, false)};
+  deleted_valid[kLastColumn] = wide ? edge >= 0 : is_blank(last.ch) && !blinking(last.attribute);
+  const bool pen_first = !wide && deleted_valid[kLastColumn] && !erases_as(p.pen(), last);
+  const bool delete_keeps_edge = !wide || erases_as(p.pen(), edge_blank);
 
-  const int after_insert = differing_in_row(inserted, inserted_valid, now, r);
-  const int after_delete = differing_in_row(deleted, deleted_valid, now, r);
+  const int after_insert =
+      differing_in_row(inserted, inserted_valid, now, r) + (insert_keeps_edge ? 0 : kEdgeRepair);
+  const int after_delete =
+      differing_in_row(deleted, deleted_valid, now, r) + (delete_keeps_edge ? 0 : kEdgeRepair);
   const bool insert = after_insert <= after_delete;
   if ((insert ? after_insert : after_delete) + 4 >= unshifted) return;
 
+  // An insert that would push a character out past column 80 on a wider terminal may instead
+  // delete the row's last cell first, pulling in the blank from beyond, where going there now
+  // is shorter than going to column 81 after the row to erase it.
+  bool keeps_edge = insert_keeps_edge;
+  if (insert && !keeps_edge && edge >= 0 && erases_as(p.pen(), edge_blank)) {
+    const std::size_t now_there =
+        p.shortest_motion(r, kLastColumn).size() + Painter::motion(r, kLastColumn, r, first).size();
+    const std::size_t after_the_row = p.shortest_motion(r, first).size() +
+                                      Painter::motion(r, first + 1, r, kLastColumn + 1).size();
+    if (now_there < after_the_row) {
+      p.move_to(r, kLastColumn);
+      p.send("\x1b[P");
+      keeps_edge = true;  // the blank pulled in is what the insert pushes out
+    }
+  }
   p.move_to(r, first);
   if (insert) {
     p.send("\x1b[@");
+    if (!keeps_edge) known.edge[r] = -1;
   } else {
-    if (blank_last) p.set_pen(last.attribute);
+    if (pen_first) p.set_pen(last.attribute);  // a plain blank: its colours do not blink
     p.send("\x1b[P");
+    if (!delete_keeps_edge) known.edge[r] = -1;
   }
   for (int c = 0; c < kScreenColumns; ++c) {
     known.cells[base + c] = insert ? inserted[c] : deleted[c];
@@ -272,17 +415,32 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r) {
   }
 }
 
+// On a terminal wider than the model, every row continues beyond the model's 80 columns in
+// blanks of the background of its last cell, so that a later delete pulls in a blank that looks
+// as the model's. Where a row's blanks there are not known so, they are erased (CSI K) from
+// column 81 in that background: right after the row's last cell was drawn this costs 3 bytes.
+void fix_edge(Painter& p, Known& known, const Screen& now, int r) {
+  const Cell& last = cell_of(now, r, kLastColumn);
+  if (known.edge[r] == background_of(last.attribute)) return;
+  p.move_to(r, kLastColumn + 1);
+  const Cell plain{
+      ' ', make_attribute(foreground_of(last.attribute), background_of(last.attribute), false)};
+  if (!erases_as(p.pen(), plain)) p.set_pen(plain.attribute);
+  p.send("\x1b[K");
+  known.edge[r] = background_of(last.attribute);
+}
+
 // Draws every cell of the first `rows` rows of `now` that the terminal does not already show,
 // row by row, each row shifted first where `shifting` allows and that pays. Short runs of
 // unchanged plain cells between two changes are drawn again when that is cheaper than a cursor
-// move.
-void draw_cells(Painter& p, Known& known, const Screen& now, int rows, bool shifting) {
+// move. On a terminal wider than the model (`wide`), the blanks beyond each row are put right.
+void draw_cells(Painter& p, Known& known, const Screen& now, int rows, bool shifting, bool wide) {
   for (int r = 0; r < rows; ++r) {
-    if (shifting) shift_row(p, known, now, r);
+    if (shifting) shift_row(p, known, now, r, wide);
     for (int c = 0; c < kScreenColumns; ++c) {
       const int i = r * kScreenColumns + c;
       const Cell& want = now.cells[static_cast<std::size_t>(i)];
-      if (known.valid[i] && known.cells[i] == want) continue;
+      if (known.valid[i] && looks_same(known.cells[i], want)) continue;
       if (p.row() == r && p.column() >= 0 && p.column() < c && c - p.column() <= 3) {
         bool cheap = true;
         for (int g = p.column(); g < c; ++g) {
@@ -295,7 +453,10 @@ void draw_cells(Painter& p, Known& known, const Screen& now, int rows, bool shif
       }
       p.move_to(r, c);
       p.put(want);
+      known.cells[i] = want;
+      known.valid[i] = true;
     }
+    if (wide) fix_edge(p, known, now, r);
   }
 }
 
@@ -303,9 +464,11 @@ void shape(std::string& out, CursorShape s) {
   out += s == CursorShape::block ? "\x1b[1 q" : "\x1b[3 q";
 }
 
-// Everything after the cells: pen, bells, cursor shape and the cursor's place.
+// Everything after the cells: the cursor back where a saved place is nearer, pen, bells, cursor
+// shape and the cursor's place.
 void finish_update(Painter& p, const Screen& now, bool shape_known, CursorShape known_shape,
                    const RenderOptions& options, int bells) {
+  p.return_to_target(now.attribute);
   p.set_pen(now.attribute);
   std::string& out = p.bytes();
   if (bells > 0) out.append(static_cast<std::size_t>(bells), '\a');
@@ -313,6 +476,16 @@ void finish_update(Painter& p, const Screen& now, bool shape_known, CursorShape 
     shape(out, now.cursor_shape);
   }
   p.move_to(now.row, shown_column(now));
+}
+
+// Rows are shifted on a terminal of the model's width, or a wider one; not where the width is
+// not known.
+bool shifting_on(const RenderOptions& options) {
+  return options.terminal_columns >= kScreenColumns;
+}
+
+bool wide(const RenderOptions& options) {
+  return options.terminal_columns > kScreenColumns;
 }
 
 }  // namespace
@@ -341,21 +514,27 @@ Screen screen_view(const Screen& model, int top) {
 
 std::string render_screen(const Screen& shown, const Screen& now, const RenderOptions& options,
                           int bells) {
-  Painter p(shown.row, shown_column(shown), shown.attribute);
+  Painter p(shown.row, shown_column(shown), shown.attribute, now.row, shown_column(now),
+            wide(options));
   Known known;
   known.cells = shown.cells;
   known.valid.fill(true);
+  for (int r = 0; r < kScreenRows; ++r) {
+    // What every earlier update left beyond the model's columns (fix_edge).
+    known.edge[r] = wide(options) ? background_of(cell_of(shown, r, kLastColumn).attribute) : -1;
+  }
   if (const int k = best_scroll(shown, now); k > 0) scroll(p, known, k);
-  draw_cells(p, known, now, options.rows, options.terminal_columns == kScreenColumns);
+  draw_cells(p, known, now, options.rows, shifting_on(options), wide(options));
   finish_update(p, now, true, shown.cursor_shape, options, bells);
   if (!p.needs_hiding()) return std::move(p.bytes());
   return "\x1b[?25l" + p.bytes() + "\x1b[?25h";
 }
 
 std::string render_full_screen(const Screen& now, const RenderOptions& options, int bells) {
-  Painter p(0, 0, -1);
-  Known known;  // nothing valid: every cell is drawn
-  draw_cells(p, known, now, options.rows, false);
+  Painter p(0, 0, -1, -1, -1, wide(options));  // no place saved: the last move is absolute
+  Known known;                                 // nothing valid: every cell is drawn
+  known.edge.fill(-1);
+  draw_cells(p, known, now, options.rows, false, wide(options));
   finish_update(p, now, false, now.cursor_shape, options, bells);
   return "\x1b[?25l\x1b[0m\x1b[H\x1b[2J" + p.bytes() + "\x1b[?25h";
 }

@@ -13,8 +13,10 @@
 ///   CSI n C, CSI C            cursor n columns (1) right
 ///   BS, CSI n D               cursor 1 column, n columns left
 ///   CR, CSI n A, CSI n B      cursor to column 1, n rows up, n rows down
+///   ESC 7, ESC 8              save the cursor's place (and pen), go back to it
 ///   CSI @, CSI P              insert a blank cell at the cursor, delete the cell at the cursor
 ///                             (the rest of the row moves right, left by one)
+///   CSI K                     (wider terminals only) erase from column 81 to the end of the row
 ///   CSI Pm m                  colours: 0 reset; 30-37 and 90-97 foreground; 40-47 background;
 ///                             5 blink on, 25 blink off
 ///   CSI 1 ; 24 r, CSI r       scroll region rows 1 to 24 (and back to the whole screen), with
@@ -27,9 +29,17 @@
 /// 4 red, 5 magenta, 6 brown (ANSI yellow), 7 light grey (ANSI white), and 8 to 15 to the bright
 /// forms of the same; attribute bit 7 is blinking.
 ///
+/// A cell is drawn only where the terminal does not already look as the model: for a blank (a
+/// cell showing U+0020) only its background and blinking count, as a terminal shows nothing of
+/// its foreground. (Terminals that draw the cursor in the colour of the cell under it, such as
+/// the Linux console, may show the cursor over such a blank in the other foreground.)
+///
 /// After the bytes of one update the terminal's pen is `now.attribute`, its cursor stands at the
 /// model's cursor (a cursor waiting at column 80 shows in the last column) with the model's shape,
-/// and it is visible. The next update starts from there.
+/// and it is visible; on a terminal wider than 80 columns every row drawn goes on beyond column 80
+/// in blanks of its last cell's background, not blinking. The next update starts from there. The
+/// cursor is hidden while an update longer than 48 bytes moves it to other rows or places it
+/// absolutely; a shorter update reaches the terminal in one piece and is shown at once.
 
 #include <string>
 
@@ -41,7 +51,7 @@ struct RenderOptions {
   /// The terminal understands the cursor shape sequence (the Linux console does not).
   bool cursor_shapes = true;
   /// The terminal's width in columns, 0 when not known. Rows are shifted by inserting and
-  /// deleting characters only on a terminal of exactly the model's 80 columns.
+  /// deleting characters only where the width is known to be the model's 80 columns or more.
   int terminal_columns = 0;
   /// The rows of the terminal that are drawn: 25, or 24 on a terminal of 24 rows, which shows
   /// a view of the model (screen_view) and never gets its 25th row.

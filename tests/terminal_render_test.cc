@@ -61,6 +61,8 @@ TEST_F(RenderDiff, SmallChangesSendOnlyWhatChanged) {
          put_text(s, "c");
        },
        "a c"},
+      // The cursor's place saved (ESC 7) and restored (ESC 8) is nearer than a move back; an
+      // update this short is not hidden.
       {"a character elsewhere, cursor left in place",
        [](Screen& s) {
          const int row = s.row;
@@ -69,7 +71,9 @@ TEST_F(RenderDiff, SmallChangesSendOnlyWhatChanged) {
          put_text(s, "z");
          screen_move_cursor(s, row, column);
        },
-       "\x1b[?25l\x1b[11;6Hz\x1b[4;23H\x1b[?25h"},
+       "\x1b"
+       "7\x1b[11;6Hz\x1b"
+       "8"},
       {"the cursor moved, nothing drawn", [](Screen& s) { screen_move_cursor(s, 3, 0); }, "\r"},
       {"the cursor one to the left", [](Screen& s) { screen_move_cursor(s, 3, 21); }, "\b"},
       {"the cursor five to the left", [](Screen& s) { screen_move_cursor(s, 3, 17); }, "\x1b[5D"},
@@ -132,15 +136,16 @@ TEST_F(RenderDiff, ShortestCursorMotion) {
 
 // An answer "abcdefghij" after the prompt (columns 23 to 32) with the cursor on its "d": a
 // character inserted or deleted there moves the rest of the row by one cell, which a terminal of
-// exactly 80 columns does itself with CSI @ and CSI P; on any other, the moved cells are drawn.
+// 80 columns or more does itself with CSI @ and CSI P; where the width is not known, the moved
+// cells are drawn.
 TEST_F(RenderDiff, RowShiftedByInsertAndDeleteCharacter) {
   put_text(shown, "abcdefghij");
   screen_move_cursor(shown, 3, 25);
   const struct {
     const char* what;
     std::function<void(Screen&)> change;
-    std::string exact_width;
-    std::string other_width;
+    std::string shifted;
+    std::string drawn;
   } rows[] = {
       {"a character inserted",
        [](Screen& s) {
@@ -169,18 +174,66 @@ TEST_F(RenderDiff, RowShiftedByInsertAndDeleteCharacter) {
        },
        "\x1b[4Cj \b\b", "\x1b[4Cj \b\b"},
   };
-  RenderOptions exact;
-  exact.terminal_columns = 80;
-  RenderOptions wider;
-  wider.terminal_columns = 81;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     Screen now = shown;
     row.change(now);
-    EXPECT_EQ(render_screen(shown, now, exact), row.exact_width);
-    EXPECT_EQ(render_screen(shown, now, wider), row.other_width);
-    EXPECT_EQ(render_screen(shown, now), row.other_width);
+    for (const int columns : {80, 81, 100}) {
+      RenderOptions options;
+      options.terminal_columns = columns;
+      EXPECT_EQ(render_screen(shown, now, options), row.shifted) << columns << " columns";
+    }
+    EXPECT_EQ(render_screen(shown, now), row.drawn);
   }
+}
+
+// The dialog's answer rows: the screen cleared in light grey, the prompt and the answer in light
+// green. A blank shows only its background, so a delete leaves the light grey blank that comes
+// in from the right (or the one pulled in from beyond column 80 on a wider terminal) where the
+// model has a light green one, and sends nothing but the shift. Where the pen's background
+// differs from a blank's, the pen is set first, so the blank that comes in is right.
+TEST(RenderShift, BlanksDifferingInTheirForegroundOnlyAreNotDrawn) {
+  Screen shown;
+  screen_clear(shown);  // light grey on black
+  screen_move_cursor(shown, 3, 0);
+  screen_set_foreground(shown, 10);
+  put_text(shown, "Enter Your BBS Name : abcdefghijklmnopqrstuvwxyz0123456789");
+  screen_move_cursor(shown, 3, 40);
+  Screen deleted = shown;
+  put_text(deleted, std::string(row_text(shown, 3).substr(41, 17)) + " ");
+  screen_move_cursor(deleted, 3, 40);
+  Screen backspaced = shown;
+  screen_move_cursor(backspaced, 3, 39);
+  put_text(backspaced, std::string(row_text(shown, 3).substr(40, 18)) + " ");
+  screen_move_cursor(backspaced, 3, 39);
+  Screen blank_recoloured = shown;
+  cell_at(blank_recoloured, 3, 70).attribute = make_attribute(12, 0, false);
+  for (const int columns : {80, 100}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    RenderOptions options;
+    options.terminal_columns = columns;
+    EXPECT_EQ(render_screen(shown, deleted, options), "\x1b[P");
+    EXPECT_EQ(render_screen(shown, backspaced, options), "\b\x1b[P");
+    EXPECT_EQ(render_screen(shown, blank_recoloured, options), "");
+  }
+  // A blank of another background, or blinking, looks different and is drawn.
+  for (const std::uint8_t attribute : {make_attribute(7, 1, false), make_attribute(7, 0, true)}) {
+    Screen now = shown;
+    cell_at(now, 3, 70).attribute = attribute;
+    EXPECT_NE(render_screen(shown, now), "");
+  }
+  // The row's blanks on blue: the pen on black is set to the blanks' colours before the delete on
+  // 80 columns.
+  Screen blue = shown;
+  for (int c = 58; c < kScreenColumns; ++c)
+    cell_at(blue, 3, c) = Cell{' ', make_attribute(7, 1, false)};
+  Screen blue_deleted = blue;
+  put_text(blue_deleted, std::string(row_text(shown, 3).substr(41, 17)));
+  cell_at(blue_deleted, 3, 57) = Cell{' ', make_attribute(7, 1, false)};
+  screen_move_cursor(blue_deleted, 3, 40);
+  RenderOptions exact;
+  exact.terminal_columns = 80;
+  EXPECT_EQ(render_screen(blue, blue_deleted, exact), "\x1b[37;44m\x1b[P\x1b[92;40m");
 }
 
 TEST_F(RenderDiff, UnderlineCursorComesBackAfterInsertMode) {
@@ -199,7 +252,8 @@ TEST_F(RenderDiff, CharacterInTheLastColumnThenCursorWaits) {
   put_text(now, "X");  // the line is full: the cursor waits at column 80
   ASSERT_EQ(now.column, 80);
   // After a glyph in the last column the terminal's cursor is not trusted: it is placed again.
-  EXPECT_EQ(render_screen(shown, now), "\x1b[?25lX\x1b[7;80H\x1b[?25h");
+  // An update this short is not hidden.
+  EXPECT_EQ(render_screen(shown, now), "X\x1b[7;80H");
 }
 
 // A line end on row 24 scrolls rows 1 to 24 up; the terminal scrolls them too instead of

@@ -1,14 +1,20 @@
 // The renderer's bytes shown on a real terminal emulator (libvterm): after every update the
 // terminal must show exactly the model - every glyph, colour, blink, the cursor and its shape -
-// however the model got there (typing, colour changes, scrolling, clearing, bells).
+// however the model got there (typing, colour changes, scrolling, clearing, bells, rows shifted
+// by edits, answers typed and edited with the line editor). A blank shows nothing of its
+// foreground, so for a blank only its background and blinking are compared; no cell may carry
+// any other attribute (underline, reverse video and the like would show on a blank).
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -17,11 +23,14 @@
 #include "shared/screen.h"
 #include "shared/terminal.h"
 #include "shared/terminal_render.h"
+#include "tallyset/keyboard_line.h"
 #include "terminal/vterm_screen.h"
 
 namespace tally::testing {
 namespace {
 
+// The model's cells, cursor and cursor shape on the terminal; on a terminal wider than the model
+// the columns beyond its 80 hold only blanks.
 void expect_shows(const VtermScreen& term, const Screen& model, const std::string& step) {
   SCOPED_TRACE(step);
   int mismatches = 0;
@@ -29,16 +38,23 @@ void expect_shows(const VtermScreen& term, const Screen& model, const std::strin
     for (int c = 0; c < kScreenColumns && mismatches < 5; ++c) {
       const Cell& want = cell_at(model, r, c);
       const ShownCell got = term.cell(r, c);
-      const bool same = got.glyph == cp437_glyph_utf8(want.ch) &&
-                        got.foreground == foreground_of(want.attribute) &&
-                        got.background == background_of(want.attribute) &&
-                        got.blink == blinking(want.attribute);
+      const std::string glyph(cp437_glyph_utf8(want.ch));
+      bool same = got.glyph == glyph && got.background == background_of(want.attribute) &&
+                  got.blink == blinking(want.attribute) && !got.decorated;
+      if (glyph != " ") same = same && got.foreground == foreground_of(want.attribute);
       if (!same) {
         ++mismatches;
         ADD_FAILURE() << "cell " << r << "," << c << ": shows '" << got.glyph << "' fg "
                       << got.foreground << " bg " << got.background << " blink " << got.blink
-                      << ", model has byte " << int(want.ch) << " attribute "
-                      << int(want.attribute);
+                      << " decorated " << got.decorated << ", model has byte " << int(want.ch)
+                      << " attribute " << int(want.attribute);
+      }
+    }
+    for (int c = kScreenColumns; c < term.columns() && mismatches < 5; ++c) {
+      if (term.cell(r, c).glyph != " ") {
+        ++mismatches;
+        ADD_FAILURE() << "cell " << r << "," << c << " beyond the model shows '"
+                      << term.cell(r, c).glyph << "'";
       }
     }
   }
@@ -232,6 +248,201 @@ TEST(RenderOnTerminalShift, RowsShiftedByOneCell) {
         for (int c = kScreenColumns; c < columns; ++c) {
           ASSERT_EQ(term.cell(r, c).glyph, " ") << r << "," << c;
         }
+      }
+    }
+  }
+}
+
+// Text running over rows, as a long answer does, edited at random: a character inserted or
+// deleted moves the rest of the text by one cell across the row ends, and a blank of the text's
+// colour or of some other (another foreground, another background, blinking) comes in at its
+// end; in between the text is rewritten, the screen cleared in other colours and changed in the
+// ways of the test above. In several colour schemes, at 80 and 100 columns, the terminal shows
+// the model after every update.
+TEST(RenderOnTerminalEdits, RandomEditsOfTextOverRows) {
+  const std::uint8_t palette[] = {
+      make_attribute(7, 0, false), make_attribute(10, 0, false), make_attribute(14, 1, false),
+      make_attribute(9, 4, true),  make_attribute(0, 7, false),  make_attribute(15, 0, true),
+      make_attribute(3, 1, false), make_attribute(12, 0, false),
+  };
+  constexpr int kLimit = kScrollRows * kScreenColumns;  // the text stays within rows 1 to 24
+  for (const int columns : {80, 100}) {
+    for (unsigned scheme = 0; scheme < 4 && !HasFailure(); ++scheme) {
+      SCOPED_TRACE(std::to_string(columns) + " columns, scheme " + std::to_string(scheme));
+      std::mt19937 random(977u * scheme + static_cast<unsigned>(columns));
+      auto pick = [&] { return palette[random() % std::size(palette)]; };
+      VtermScreen term(kScreenRows, columns);
+      RenderOptions options;
+      options.terminal_columns = columns;
+      Screen model;
+      model.attribute = palette[scheme];  // the blanks' colours
+      screen_clear(model);
+      term.feed(render_full_screen(model, options));
+      expect_shows(term, model, "first repaint");
+      Screen shown = model;
+      int start = 0;  // cell index of the text's first cell
+      int length = 0;
+      auto cell = [&model](int index) -> Cell& {
+        return cell_at(model, index / kScreenColumns, index % kScreenColumns);
+      };
+      auto new_text = [&] {
+        start = static_cast<int>(random() % (kLimit - 40));
+        length = 1 + static_cast<int>(random() % 255);
+        length = std::min(length, kLimit - 1 - start);
+        // The text in one colour, its last few cells perhaps in others.
+        const std::uint8_t colour = random() % 4 == 0 ? pick() : palette[(scheme + 1) % 8];
+        for (int i = 0; i < length; ++i) {
+          cell(start + i) = Cell{static_cast<std::uint8_t>('a' + (i * 7) % 26),
+                                 i + 3 > length && random() % 2 == 0 ? pick() : colour};
+        }
+      };
+      new_text();
+      for (int step = 0; step < 1500 && !HasFailure(); ++step) {
+        std::string what;
+        int bells = 0;
+        const int batch = random() % 3 == 0 ? 2 : 1;
+        for (int b = 0; b < batch; ++b) {
+          const unsigned kind = random() % 100;
+          const int end = start + length;
+          const int at = start + (length > 0 ? static_cast<int>(random() % length) : 0);
+          if (kind < 45 && end < kLimit) {
+            for (int i = end; i > at; --i) cell(i) = cell(i - 1);
+            cell(at) = Cell{static_cast<std::uint8_t>('A' + random() % 26),
+                            random() % 3 == 0 ? pick() : cell(at).attribute};
+            ++length;
+            screen_move_cursor(model, (at + 1) / kScreenColumns, (at + 1) % kScreenColumns);
+            what += "insert at " + std::to_string(at) + "; ";
+          } else if (kind < 85 && length > 1) {
+            for (int i = at; i + 1 < end; ++i) cell(i) = cell(i + 1);
+            cell(end - 1) = Cell{' ', random() % 2 == 0 ? palette[scheme] : pick()};
+            --length;
+            screen_move_cursor(model, at / kScreenColumns, at % kScreenColumns);
+            what += "delete at " + std::to_string(at) + "; ";
+          } else if (kind < 90) {
+            new_text();
+            what += "new text; ";
+          } else if (kind < 93) {
+            model.attribute = pick();
+            screen_clear(model);
+            length = 0;
+            what += "clear; ";
+          } else {
+            what += change(model, bells, random) + "; ";
+          }
+          if (random() % 5 == 0) {
+            model.cursor_shape = random() % 2 == 0 ? CursorShape::block : CursorShape::underline;
+          }
+        }
+        term.feed(render_screen(shown, model, options, bells));
+        shown = model;
+        expect_shows(term, model, "step " + std::to_string(step) + ": " + what);
+      }
+    }
+  }
+}
+
+// Stands where the terminal presenter stands: renders each update of the console against what
+// was shown before, hands the bytes to the terminal and compares it with the model.
+class CheckedPresenter : public ConsolePresenter {
+ public:
+  CheckedPresenter(VtermScreen& term, const RenderOptions& options)
+      : term_(&term), options_(options) {}
+  void row_departed(std::string_view) override {}
+  void present(const Screen& screen, const ConsoleUpdate& update) override {
+    term_->feed(drawn_ ? render_screen(shown_, screen, options_, update.bells)
+                       : render_full_screen(screen, options_, update.bells));
+    drawn_ = true;
+    shown_ = screen;
+    expect_shows(*term_, screen, "update " + std::to_string(++updates_) + " after " + last_key);
+  }
+  void finish(const Screen&, const ConsoleUpdate&) override {}
+  std::string last_key;
+
+ private:
+  VtermScreen* term_;
+  RenderOptions options_;
+  Screen shown_;
+  bool drawn_ = false;
+  int updates_ = 0;
+};
+
+// Keys as the dialog's operator might press them while editing an answer: mostly letters, and
+// every editing key; `count` of them, then Enter.
+class RandomEditKeys : public KeySource {
+ public:
+  RandomEditKeys(std::mt19937& random, int count, CheckedPresenter& presenter)
+      : random_(&random), left_(count), presenter_(&presenter) {}
+  std::optional<Key> next_key() override {
+    if (left_ <= 0 || ::testing::Test::HasFailure()) {
+      presenter_->last_key = "Enter";
+      return byte_key('\r');
+    }
+    --left_;
+    using Kind = Key::Kind;
+    static const struct {
+      const char* name;
+      Key key;
+      int weight;
+    } kKeys[] = {
+        {"a letter", byte_key('a'), 40},
+        {"Backspace", byte_key(0x08), 10},
+        {"Del", Key{Kind::del}, 10},
+        {"Left", Key{Kind::left}, 10},
+        {"Right", Key{Kind::right}, 5},
+        {"Home", Key{Kind::home}, 3},
+        {"End", Key{Kind::end}, 3},
+        {"Ctrl-Left", Key{Kind::ctrl_left}, 3},
+        {"Ctrl-Right", Key{Kind::ctrl_right}, 3},
+        {"Ins", Key{Kind::insert}, 6},
+        {"Tab", byte_key(0x09), 2},
+        {"Ctrl-E", byte_key(0x05), 1},
+        {"Esc", byte_key(0x1B), 1},
+        {"a blank", byte_key(' '), 3},
+    };
+    int total = 0;
+    for (const auto& k : kKeys) total += k.weight;
+    int pick = static_cast<int>((*random_)() % static_cast<unsigned>(total));
+    for (const auto& k : kKeys) {
+      if (pick < k.weight) {
+        Key key = k.key;
+        if (key.kind == Kind::byte && key.value == 'a') key.value = 'a' + (*random_)() % 26;
+        presenter_->last_key = k.name;
+        return key;
+      }
+      pick -= k.weight;
+    }
+    return byte_key('x');
+  }
+  void discard_pending() override {}
+
+ private:
+  std::mt19937* random_;
+  int left_;
+  CheckedPresenter* presenter_;
+};
+
+// tallyset's line entry typing and editing answers at random, each answer in a colour other
+// than the blanks' of the cleared screen, as the dialog shows its questions: after every key the
+// terminal shows the model, at 80 and 100 columns.
+TEST(RenderOnTerminalEdits, AnswersTypedAndEditedWithTheLineEditor) {
+  for (const int columns : {80, 100}) {
+    for (const int blanks : {7, 14}) {
+      SCOPED_TRACE(std::to_string(columns) + " columns, blanks in colour " +
+                   std::to_string(blanks));
+      std::mt19937 random(31u * static_cast<unsigned>(columns + blanks));
+      VtermScreen term(kScreenRows, columns);
+      RenderOptions options;
+      options.terminal_columns = columns;
+      CheckedPresenter presenter(term, options);
+      Console console;
+      console.presenter = &presenter;
+      console_set_foreground(console, blanks);
+      console_clear(console);
+      for (int question = 0; question < 12 && !HasFailure(); ++question) {
+        console_set_foreground(console, 9 + question % 7);
+        RandomEditKeys keys(random, 150 + static_cast<int>(random() % 250), presenter);
+        read_keyboard_line(console, keys, "Enter Your BBS Name : ");
+        console_line_end(console);
       }
     }
   }

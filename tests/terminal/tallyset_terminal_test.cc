@@ -189,83 +189,88 @@ TEST_F(TallysetTerminal, CtrlCAfterMyBWritesNoFile) {
   EXPECT_EQ(config(), kOldFile);
 }
 
-// Editing an answer on a terminal of the model's 80 columns: after every key the terminal shows
-// the answer and the cursor where the line entry has them, and the key cost few bytes: a
-// character typed, rubbed out or deleted at the end at most 4, one inserted within the row (the
-// rest of the row moving on by one cell) at most 12. A deletion within the row leaves a blank
-// in the answer's colour at the end of the text, next to the screen's own blanks, and that one
-// cell is drawn again; it still costs fewer bytes than the cells it moved.
+// Editing an answer on a terminal of the model's 80 columns and on a wider one: after every key
+// the terminal shows the answer and the cursor where the line entry has them, and the key cost
+// few bytes: a character typed, rubbed out or deleted at the end at most 4, one inserted or
+// deleted within the row (the rest of the row moving by one cell) at most 12. A deletion leaves
+// a blank in the answer's colour at the end of the text, next to the screen's own blanks in
+// another foreground, which looks the same and is not drawn again.
 TEST_F(TallysetTerminal, EditingAnAnswerSendsFewBytesPerKey) {
   constexpr std::string_view kPrompt = "Enter Your BBS Name : ";
   constexpr std::string_view kBackspace = "\x7f";
   constexpr std::string_view kDelete = "\x1b[3~";
   constexpr std::string_view kLeft = "\x1b[D";
   constexpr std::string_view kRight = "\x1b[C";
-  PtySession session(options());
-  wait_for_first_question(session);
-  std::string answer;
-  std::size_t position = 0;
-  // Types `key`, which leaves `answer` with the cursor at `position`, and gives the bytes the
-  // terminal received for it.
-  auto press = [&](std::string_view key) {
-    const std::size_t before = session.output().size();
-    session.send(key);
-    const std::string shown = std::string(kPrompt) + answer;
-    const CursorPosition cursor{3, static_cast<int>(kPrompt.size() + position)};
-    EXPECT_TRUE(session.wait_until([&] {
-      return session.row_text(3) == shown && session.cursor() == cursor;
-    })) << "shows \""
-        << session.row_text(3) << "\", expected \"" << shown << "\"; cursor in column "
-        << session.cursor().column << ", expected " << cursor.column;
-    return session.output().size() - before;
-  };
-  struct Cost {
-    const char* what;
-    std::size_t bytes;
-    std::size_t budget;
-  };
-  std::vector<Cost> costs;
-  for (int i = 0; i < 50; ++i) {
-    answer += static_cast<char>('a' + i % 26);
-    ++position;
-    costs.push_back({"typed at the end", press(answer.substr(answer.size() - 1)), 4});
+  for (const int columns : {80, 100}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    PtyOptions wide = options();
+    wide.columns = columns;
+    PtySession session(wide);
+    wait_for_first_question(session);
+    std::string answer;
+    std::size_t position = 0;
+    // Types `key`, which leaves `answer` with the cursor at `position`, and gives the bytes the
+    // terminal received for it.
+    auto press = [&](std::string_view key) {
+      const std::size_t before = session.output().size();
+      session.send(key);
+      const std::string shown = std::string(kPrompt) + answer;
+      const CursorPosition cursor{3, static_cast<int>(kPrompt.size() + position)};
+      EXPECT_TRUE(session.wait_until([&] {
+        return session.row_text(3) == shown && session.cursor() == cursor;
+      })) << "shows \""
+          << session.row_text(3) << "\", expected \"" << shown << "\"; cursor in column "
+          << session.cursor().column << ", expected " << cursor.column;
+      return session.output().size() - before;
+    };
+    struct Cost {
+      const char* what;
+      std::size_t bytes;
+      std::size_t budget;
+    };
+    std::vector<Cost> costs;
+    for (int i = 0; i < 50; ++i) {
+      answer += static_cast<char>('a' + i % 26);
+      ++position;
+      costs.push_back({"typed at the end", press(answer.substr(answer.size() - 1)), 4});
+    }
+    for (int i = 0; i < 35; ++i) {
+      --position;
+      press(kLeft);
+    }
+    press(kInsert);
+    for (char c : std::string("XYZ")) {
+      answer.insert(position++, 1, c);
+      costs.push_back({"inserted within the row", press(std::string(1, c)), 12});
+    }
+    for (int i = 0; i < 3; ++i) {
+      answer.erase(position, 1);
+      costs.push_back({"deleted within the row", press(kDelete), 12});
+    }
+    for (int i = 0; i < 3; ++i) {
+      answer.erase(--position, 1);
+      costs.push_back({"rubbed out within the row", press(kBackspace), 12});
+    }
+    while (position < answer.size()) {
+      ++position;
+      press(kRight);
+    }
+    for (int i = 0; i < 3; ++i) {
+      answer.pop_back();
+      --position;
+      costs.push_back({"Backspace at the end", press(kBackspace), 4});
+    }
+    for (int i = 0; i < 3; ++i) {
+      --position;
+      press(kLeft);
+      answer.pop_back();
+      costs.push_back({"Delete at the end", press(kDelete), 4});
+    }
+    for (const Cost& cost : costs) EXPECT_LE(cost.bytes, cost.budget) << cost.what;
+    session.send(kCtrlC);
+    ASSERT_TRUE(session.wait_for_text("Hit any key to return to system"));
+    EXPECT_EQ(answer_key_prompt(session), exited_with(130));
   }
-  for (int i = 0; i < 35; ++i) {
-    --position;
-    press(kLeft);
-  }
-  press(kInsert);
-  for (char c : std::string("XYZ")) {
-    answer.insert(position++, 1, c);
-    costs.push_back({"inserted within the row", press(std::string(1, c)), 12});
-  }
-  for (int i = 0; i < 3; ++i) {
-    answer.erase(position, 1);
-    costs.push_back({"deleted within the row", press(kDelete), answer.size() - position});
-  }
-  for (int i = 0; i < 3; ++i) {
-    answer.erase(--position, 1);
-    costs.push_back({"rubbed out within the row", press(kBackspace), answer.size() - position});
-  }
-  while (position < answer.size()) {
-    ++position;
-    press(kRight);
-  }
-  for (int i = 0; i < 3; ++i) {
-    answer.pop_back();
-    --position;
-    costs.push_back({"Backspace at the end", press(kBackspace), 4});
-  }
-  for (int i = 0; i < 3; ++i) {
-    --position;
-    press(kLeft);
-    answer.pop_back();
-    costs.push_back({"Delete at the end", press(kDelete), 4});
-  }
-  for (const Cost& cost : costs) EXPECT_LE(cost.bytes, cost.budget) << cost.what;
-  session.send(kCtrlC);
-  ASSERT_TRUE(session.wait_for_text("Hit any key to return to system"));
-  EXPECT_EQ(answer_key_prompt(session), exited_with(130));
 }
 
 TEST_F(TallysetTerminal, EnterAtEveryQuestion) {

@@ -126,6 +126,8 @@ ShownCell VtermScreen::cell(int row, int column) const {
   shown.foreground = pc_colour(c.fg, true);
   shown.background = pc_colour(c.bg, false);
   shown.blink = c.attrs.blink != 0;
+  shown.decorated = c.attrs.bold != 0 || c.attrs.underline != 0 || c.attrs.italic != 0 ||
+                    c.attrs.reverse != 0 || c.attrs.strike != 0 || c.attrs.font != 0;
   return shown;
 }
 

@@ -18,6 +18,7 @@ struct ShownCell {
   int foreground = -1;
   int background = -1;
   bool blink = false;
+  bool decorated = false;  // bold, underline, italic, reverse video, struck out or another font
 };
 
 struct CursorPosition {
