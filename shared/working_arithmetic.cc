@@ -11,11 +11,11 @@ namespace {
 
 // Nearest whole number, an exact half going to the even neighbour. Done by hand rather than with
 // nearbyint so that the result never depends on the floating-point rounding mode of the moment.
-// `value` - floor(value) is exact: it is the fraction bits of `value`.
+// value - floor(value) and whole / 2 are exact; a whole number is odd when not 2 floor(whole / 2).
 Working round_half_even(Working value) {
   Working whole = std::floor(value);
   const Working fraction = value - whole;
-  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1;
+  if (fraction > 0.5L || (fraction == 0.5L && 2 * std::floor(whole / 2) != whole)) whole += 1;
   return whole;
 }
 
