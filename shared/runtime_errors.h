@@ -82,8 +82,9 @@ class RuntimeError : public std::exception {
 
 /// The line an error end writes to standard error, without its line end:
 /// "<program>: <path>: <errno text>" for a file the file system failed on,
-/// "<program>: <path>: <message>" for a file refused without an errno, and
-/// "<program>: <message>" (then ": <reason>" where one is known) otherwise.
+/// "<program>: <path>: <message>" for a file refused without an errno (then ": <reason>" where
+/// one is known), and "<program>: <message>" (then ": <reason>") otherwise. The errno text of a
+/// Windows error no errno describes is "Windows error <code>".
 std::string error_cause_line(std::string_view program, const RuntimeError& failure);
 
 /// Raises run-time error `number`; never returns. The location is taken from the call site.
@@ -103,6 +104,12 @@ std::string error_cause_line(std::string_view program, const RuntimeError& failu
 [[noreturn]] void raise_file_error(int number, std::string path, int errno_value,
                                    const char* file = __builtin_FILE(),
                                    unsigned line = __builtin_LINE());
+
+/// Raises run-time error `number` for the file at `path`, refused before the file system was
+/// asked, with the reason in a few words.
+[[noreturn]] void raise_file_error_for(int number, std::string path, std::string reason,
+                                       const char* file = __builtin_FILE(),
+                                       unsigned line = __builtin_LINE());
 
 /// raise_file_error at a location the caller already holds.
 [[noreturn]] void raise_file_error_at(int number, ErrorLocation where, std::string path,

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/file_channels.h"
@@ -104,6 +105,30 @@ TEST_F(WindowsFiles, MissingDriveIsDeviceUnavailable) {
               error::device_unavailable);
     EXPECT_EQ(find_channel(files, 1), nullptr);
   }
+}
+
+// A device name is refused before Windows is asked (which would open the device, or fail with
+// codes that tell nothing): 68 for every mode, the line for standard error naming the
+// component, and nothing made.
+TEST_F(WindowsFiles, DeviceNamesAreDeviceUnavailable) {
+  testing::make_directory(dir.file("out"));
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"nul.txt", "nul.txt"}, {"out\\con.x", "con.x"},  {"\\\\.\\NUL", "NUL"},  {"AUX", "AUX"},
+      {"COM1", "COM1"},       {"lpt1.ans", "lpt1.ans"}, {"CONOUT$", "CONOUT$"},
+  };
+  for (const auto& [name, component] : names) {
+    for (const Mode mode : {Mode::sequential_input, Mode::sequential_output, Mode::record_access}) {
+      SCOPED_TRACE(name);
+      const auto failure =
+          testing::failure_of([&] { open_file_channel(files, name, 1, kNoRecordLength, mode); });
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->number(), error::device_unavailable);
+      EXPECT_EQ(failure->cause().reason, "\"" + component + "\" is a Windows device name");
+      EXPECT_EQ(find_channel(files, 1), nullptr);
+    }
+  }
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"out"});
+  EXPECT_TRUE(testing::list_names(dir.file("out")).empty());
 }
 
 TEST_F(WindowsFiles, ReadOnlyTargetIsAPathFileAccessError) {
