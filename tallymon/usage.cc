@@ -10,7 +10,6 @@ const ProgramUsage kTallymonUsage{
     "directory its second line names; writes the bulletin twice, as <base>.ans\n"
     "with the board's display codes and <base>.asc plain, <base> being its third\n"
     "line. Shows its progress on standard output.\n"
-    "Exit status: 0 done, 2 usage error, else the number of the run-time error.\n"
-    "See tallymon(1).\n"};
+    "Exit status: 0 done, 2 usage error, else the number of the run-time error.\n"};
 
 }  // namespace tally

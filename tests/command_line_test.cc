@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "shared/manual_reference.h"
+
 namespace tally {
 namespace {
 
-const ProgramUsage kProgram{"tallymon", "Usage: tallymon\nSee tallymon(1).\n"};
+const ProgramUsage kProgram{"tallymon", "Usage: tallymon\n"};
 
+// The text ends by naming the manual as this platform's build has it.
 CommandLineAnswer help() {
-  return {"Usage: tallymon\nSee tallymon(1).\n", "", 0};
+  return {"Usage: tallymon\nSee " + manual_reference("tallymon", native_manual_form()) + ".\n", "",
+          0};
 }
 CommandLineAnswer version() {
   return {"tallymon 1.0.0\n", "", 0};
