@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "shared/manual_reference.h"
+
 namespace tally {
 
 std::string_view program_version() {
@@ -29,7 +31,9 @@ std::optional<CommandLineAnswer> answer_command_line(const ProgramUsage& program
   if (args.front() == "--version") {
     return CommandLineAnswer{name + " " + std::string(program_version()) + "\n", "", 0};
   }
-  return CommandLineAnswer{std::string(program.usage), "", 0};
+  return CommandLineAnswer{
+      std::string(program.usage) + "See " + manual_reference(name, native_manual_form()) + ".\n",
+      "", 0};
 }
 
 std::optional<int> answer_command_line(const ProgramUsage& program, int argc,

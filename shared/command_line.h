@@ -13,7 +13,8 @@ namespace tally {
 /// What a program says about itself.
 struct ProgramUsage {
   std::string_view name;            // "tallymon": the start of every message
-  std::string_view usage;           // the text of --help, each line ended by "\n"
+  std::string_view usage;           // the text of --help, each line ended by "\n", but for its
+                                    // last line: "See " and the manual (manual_reference.h)
   std::string_view check_option{};  // an option that runs the program another way ("--check")
 };
 

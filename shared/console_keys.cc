@@ -100,7 +100,13 @@ std::optional<Key> translate_console_key(const ConsoleKeyEvent& event) {
   if (event.virtual_key == vk::tab && shift && !ctrl && !alt) return key(Kind::shift_tab);
   const Key plain = plain_key(event.virtual_key);
   if (plain.kind != Kind::other) return with_modifiers(plain, shift, ctrl, alt);
-  if (event.character == 0) return key(Kind::other);
+  if (event.character == 0) {
+    // Esc and Tab are known by their key alone, as the arrows are: a console may report either
+    // without its character.
+    if (!ctrl && !alt && event.virtual_key == vk::escape) return byte_key(0x1B);
+    if (!ctrl && !alt && event.virtual_key == vk::tab) return byte_key(0x09);
+    return key(Kind::other);
+  }
   // Ctrl and Alt together with a character is AltGr (or Ctrl-Alt) typing that character.
   if (alt && !ctrl) {
     return event.character < 0x80 ? key(Kind::alt_char, event.character) : key(Kind::other);

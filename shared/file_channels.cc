@@ -35,8 +35,7 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
 [[noreturn]] void raise_refused(const std::string& path, std::string reason,
                                 const char* file = __builtin_FILE(),
                                 unsigned line = __builtin_LINE()) {
-  throw RuntimeError(error::path_file_access_error, location_of(file, line),
-                     ErrorCause{path, 0, std::move(reason), {}});
+  raise_file_error_for(error::path_file_access_error, path, std::move(reason), file, line);
 }
 
 // A write that failed: the error number, and the errno where the file system gave one.

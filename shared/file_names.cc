@@ -208,6 +208,21 @@ bool is_device_name(std::string_view name) {
   });
 }
 
+bool is_windows_device_component(std::string_view component) {
+  // Windows drops trailing dots and blanks of a name, and the blanks before its extension.
+  component = component.substr(0, component.find('.'));
+  while (!component.empty() && component.back() == ' ') component.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> kNamed = {"CON", "PRN",    "AUX",
+                                                             "NUL", "CONIN$", "CONOUT$"};
+  if (std::any_of(kNamed.begin(), kNamed.end(),
+                  [&](std::string_view device) { return equal_ignoring_case(device, component); }))
+    return true;
+  // COM1 to COM9, LPT1 to LPT9.
+  if (component.size() != 4 || component[3] < '1' || component[3] > '9') return false;
+  const std::string_view port = component.substr(0, 3);
+  return equal_ignoring_case(port, "COM") || equal_ignoring_case(port, "LPT");
+}
+
 ResolvedName resolve_file_name(std::string_view name, const std::string& current_dir,
                                const DriveMap& drives) {
   if (is_drive_name(name, drives)) return resolve_drive_name(name, drives);
@@ -286,6 +301,14 @@ ResolvedName resolve_dos_file_name(std::string_view name, char drive,
   // The limit counts the DOS form ("D:\BBS\X", "D:\"), not the leading "/" of the path.
   const std::string dos_name = dos_form(resolved.path);
   if (dos_name.size() > kMaxFullPath) refuse_length(dos_name, dos_name.size());
+  // A device is no file: Windows would open the device (or refuse the name in ways that tell
+  // nothing), so the file system is not asked.
+  for (const std::string& part : path) {
+    if (is_windows_device_component(part)) {
+      raise_file_error_for(error::device_unavailable, dos_name,
+                           "\"" + part + "\" is a Windows device name");
+    }
+  }
   return with_key(std::move(resolved));
 }
 

@@ -20,6 +20,12 @@ inline constexpr std::size_t kMaxFullPath = 129;
 /// SCRN, CONS, COM1, COM2, LPT1, LPT2, LPT3, PIPE without regard to case.
 bool is_device_name(std::string_view name);
 
+/// True for a path component that Windows takes as a device, not a file: CON, PRN, AUX, NUL,
+/// COM1 to COM9, LPT1 to LPT9, CONIN$ or CONOUT$, in any case, alone or with an extension,
+/// blanks before the extension or trailing dots and blanks included ("nul.txt", "Con .x",
+/// "aux.").
+bool is_windows_device_component(std::string_view component);
+
 /// A name resolved to its full path.
 struct ResolvedName {
   std::string path;  // absolute, "/" between components, spelled as the name gives it
@@ -49,7 +55,9 @@ bool needs_drive_directory(std::string_view name);
 /// current drive); then, unless the rest begins with a separator, `drive_dir`, that drive's
 /// current directory ("/D:/BBS"). The path has the drive as its first component ("/D:/BBS/X")
 /// and ".." never goes above it. Raises 64 as resolve_file_name does; the limit of kMaxFullPath
-/// counts the DOS form of the path ("D:\BBS\X").
+/// counts the DOS form of the path ("D:\BBS\X"). A component that is a Windows device
+/// (is_windows_device_component) raises error::device_unavailable for the path in its DOS form,
+/// the reason naming the component, so that the file system is never asked for a device.
 ResolvedName resolve_dos_file_name(std::string_view name, char drive, const std::string& drive_dir);
 
 /// The DOS form of a path with a drive: "/D:/BBS/X" gives "D:\BBS\X", "/D:" gives "D:\".

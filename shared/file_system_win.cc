@@ -4,9 +4,10 @@
 // errno_for_windows_error gives for the Windows error.
 //
 // Output files are replaced as on POSIX, as far as Windows allows: a hidden temporary file in
-// the target's directory, flushed, then moved over the target in one step that returns only
-// when it is on the disk. Three calls of the seam have no Windows meaning and are said so where
-// they are: unnamed temporary files, the owner of a file, and the syncing of a directory.
+// the target's directory, flushed, then put in the target's place by ReplaceFileW (which keeps
+// the old file's access rights, attributes and creation time), or moved there, written
+// through, when there was no target. Three calls of the seam have no Windows meaning and are said
+// so where they are: unnamed temporary files, the owner of a file, and the syncing of a directory.
 
 #include <windows.h>
 
@@ -20,6 +21,7 @@
 #include "shared/file_names.h"
 #include "shared/file_system.h"
 #include "shared/windows_errors.h"
+#include "shared/windows_replace.h"
 
 namespace tally {
 namespace {
@@ -38,6 +40,10 @@ static_assert(windows_error::already_exists == ERROR_ALREADY_EXISTS);
 static_assert(windows_error::unrecognized_media == ERROR_UNRECOGNIZED_MEDIA);
 static_assert(windows_error::no_media_in_drive == ERROR_NO_MEDIA_IN_DRIVE);
 static_assert(windows_error::user_mapped_file == ERROR_USER_MAPPED_FILE);
+static_assert(windows_error::bad_dev_type == ERROR_BAD_DEV_TYPE);
+static_assert(windows_error::unable_to_remove_replaced == ERROR_UNABLE_TO_REMOVE_REPLACED);
+static_assert(windows_error::unable_to_move_replacement == ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+static_assert(windows_error::unable_to_move_replacement_2 == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
 
 // How long a file another program holds is waited for: a virus scanner or an indexer that opens
 // a bulletin just written lets go within moments; a program that keeps it open does not.
@@ -138,6 +144,36 @@ DWORD desired_access(FileAccess access) {
   }
   return GENERIC_READ;
 }
+
+bool writable_file(const std::wstring& name) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+// The calls of put_in_place, made for real.
+class NativePlacingCalls final : public PlacingCalls {
+ public:
+  std::uint32_t replace(const std::wstring& target, const std::wstring& replacement,
+                        const std::wstring& backup) override {
+    // A bulletin whose old access rights or streams cannot be carried over is still replaced:
+    // it then has what its directory gives a new file, as a new bulletin has.
+    const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
+    if (ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(), flags, nullptr, nullptr))
+      return 0;
+    return GetLastError();
+  }
+  std::uint32_t move(const std::wstring& from, const std::wstring& to,
+                     bool replace_existing) override {
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace_existing ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExW(from.c_str(), to.c_str(), flags) ? 0 : GetLastError();
+  }
+  std::uint32_t remove(const std::wstring& name) override {
+    return DeleteFileW(name.c_str()) ? 0 : GetLastError();
+  }
+  bool writable(const std::wstring& name) override { return writable_file(name); }
+  void wait() override { Sleep(kBusyWaitMs); }
+};
 
 class WindowsFileSystem final : public FileSystem {
  public:
@@ -310,33 +346,23 @@ class WindowsFileSystem final : public FileSystem {
   // Only unnamed temporary files are linked, and Windows makes none.
   int link_temporary(int, int, const std::string&) override { return -EOPNOTSUPP; }
 
-  // MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH rather than ReplaceFileW:
-  // it is one rename of the directory entry whether or not the target exists yet (ReplaceFileW
-  // needs an existing target, so a first run would take another path), it returns only when the
-  // rename is on the disk, and it fails whole. ReplaceFileW merges the old file's attributes,
-  // access rights and streams into the new one, which the file layer does not want (it keeps
-  // what it keeps itself), and has failures that leave the target renamed away.
+  // An existing target is replaced with ReplaceFileW, which gives the new file the old one's
+  // access rights, attributes and creation time (its streams and the like where the file system
+  // has them), the old file passing through a backup name so that no failure can lose it
+  // (put_in_place, shared/windows_replace.h). The attributes and the creation time are given to
+  // the new file here first as well, for a file system or an emulation that does not merge
+  // them. A new target is the temporary file moved there, written through.
   int rename_in(int directory, const std::string& from, const std::string& to) override {
     const std::wstring source = in_directory(directory, from);
     const std::wstring target = in_directory(directory, to);
-    const DWORD attributes = GetFileAttributesW(source.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0)
-      SetFileAttributesW(source.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
-    for (int attempt = 0;; ++attempt) {
-      if (MoveFileExW(source.c_str(), target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        forget_pending(source);
-        return 0;
-      }
-      const DWORD error = GetLastError();
-      // A target another program has open without delete sharing refuses the rename with
-      // "access denied" too; one that may be written (the opening checked) is held, not
-      // protected.
-      const bool held = is_busy(error) || (error == ERROR_ACCESS_DENIED && writable(target));
-      if (!held) return -errno_for_windows_error(error);
-      if (attempt == kBusyRetries) return -EBUSY;
-      Sleep(kBusyWaitMs);
-    }
+    WIN32_FILE_ATTRIBUTE_DATA old{};
+    const bool exists = GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &old) &&
+                        (old.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    carry_over(source, exists ? &old : nullptr);
+    NativePlacingCalls calls;
+    const int r = put_in_place(calls, target, source, source + L".old", exists);
+    if (r == 0) forget_pending(source);
+    return r;
   }
 
   int remove_in(int directory, const std::string& name) override {
@@ -406,10 +432,28 @@ class WindowsFileSystem final : public FileSystem {
     return size > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(size);
   }
 
-  static bool writable(const std::wstring& name) {
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+  // The attributes a file may be given (the others belong to how the file is stored).
+  static constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                           FILE_ATTRIBUTE_ARCHIVE |
+                                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+  // The temporary file, finished, as it goes in place: shown again (it was made hidden), with
+  // the old file's attributes (read-only aside: a read-only target is refused at the opening)
+  // and creation time, and the archive attribute, since its contents are new. Failures change
+  // nothing that matters more than the replacement itself, so they are not reported.
+  static void carry_over(const std::wstring& source, const WIN32_FILE_ATTRIBUTE_DATA* old) {
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    if (old != nullptr) {
+      attributes |= old->dwFileAttributes & kKeptAttributes;
+      const HANDLE file = CreateFileW(source.c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        SetFileTime(file, &old->ftCreationTime, nullptr, nullptr);
+        CloseHandle(file);
+      }
+    }
+    SetFileAttributesW(source.c_str(), attributes);
   }
 
   // Files are opened without sharing restrictions, so another program may open them too; a

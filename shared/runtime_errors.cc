@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shared/platform_errno.h"
+
 namespace tally {
 namespace {
 
@@ -22,6 +24,13 @@ constexpr bool table_is_sound() {
 static_assert(table_is_sound());
 
 constexpr const char* kUnprintable = "Unprintable error";
+
+// The C library's text of an errno; a Windows error that no errno describes by its code.
+std::string errno_text(int errno_value) {
+  if (errno_value::is_windows_code(errno_value))
+    return "Windows error " + std::to_string(errno_value::windows_code_of(errno_value));
+  return std::strerror(errno_value);
+}
 
 }  // namespace
 
@@ -71,6 +80,12 @@ void raise_file_error(int number, std::string path, int errno_value, const char*
   raise_file_error_at(number, location_of(file, line), std::move(path), errno_value);
 }
 
+void raise_file_error_for(int number, std::string path, std::string reason, const char* file,
+                          unsigned line) {
+  throw RuntimeError(number, location_of(file, line),
+                     ErrorCause{std::move(path), 0, std::move(reason), {}});
+}
+
 void raise_file_error_at(int number, ErrorLocation where, std::string path, int errno_value) {
   throw RuntimeError(number, where, ErrorCause{std::move(path), errno_value, {}, {}});
 }
@@ -91,7 +106,7 @@ std::string error_cause_line(std::string_view program, const RuntimeError& failu
     line += cause.path;
     line += ": ";
     if (cause.errno_value != 0) {
-      line += std::strerror(cause.errno_value);
+      line += errno_text(cause.errno_value);
     } else if (!cause.reason.empty()) {
       line += cause.reason;
     } else {

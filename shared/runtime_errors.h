@@ -121,6 +121,7 @@ class RuntimeError : public std::exception {
 /// "<program>: <message>" (then ": <reason>" where one is known) otherwise.
 /// With an origin the line is "<program>: <origin>: " and then the reason, else the path's
 /// part, else the message.
+/// The errno text of a Windows error no errno describes is "Windows error <code>".
 std::string error_cause_line(std::string_view program, const RuntimeError& failure);
 
 /// Raises run-time error `number`; never returns. The location is taken from the call site.
@@ -137,6 +138,12 @@ std::string error_cause_line(std::string_view program, const RuntimeError& failu
 [[noreturn]] void raise_file_error(int number, std::string path, int errno_value,
                                    const char* file = __builtin_FILE(),
                                    unsigned line = __builtin_LINE());
+
+/// Raises run-time error `number` for the file at `path`, refused before the file system was
+/// asked, with the reason in a few words.
+[[noreturn]] void raise_file_error_for(int number, std::string path, std::string reason,
+                                       const char* file = __builtin_FILE(),
+                                       unsigned line = __builtin_LINE());
 
 /// raise_file_error at a location the caller already holds.
 [[noreturn]] void raise_file_error_at(int number, ErrorLocation where, std::string path,

@@ -23,10 +23,14 @@ constexpr WindowsErrorRow kWindowsErrors[] = {
   {bad_netpath,          ENOENT},
   {bad_net_name,         ENOENT},
   {invalid_name,         ENOENT},
+  {bad_pathname,         ENOENT},
   {filename_exced_range, ENOENT},
   {directory,            ENOTDIR},
-  // Access refused: a read-only file opened for writing, a directory of that name.
+  // Access refused: a read-only file opened for writing, a directory of that name, a
+  // replacement the file system would not put in the old file's place.
   {access_denied,        EACCES},
+  {unable_to_move_replacement,   EACCES},
+  {unable_to_move_replacement_2, EACCES},
   {file_exists,          EEXIST},
   {already_exists,       EEXIST},
   {dir_not_empty,        EACCES},
@@ -36,6 +40,7 @@ constexpr WindowsErrorRow kWindowsErrors[] = {
   {lock_violation,       EDEADLK},
   {user_mapped_file,     EBUSY},
   {busy,                 EBUSY},
+  {unable_to_remove_replaced, EBUSY},
   // The medium is write-protected.
   {write_protect,        EROFS},
   // No room: the disk is full, the directory takes no further entry, the quota is used up.
@@ -43,6 +48,7 @@ constexpr WindowsErrorRow kWindowsErrors[] = {
   {handle_disk_full,     ENOSPC},
   {cannot_make,          ENOSPC},
   {disk_quota_exceeded,  errno_value::disk_quota},
+  {file_too_large,       EFBIG},
   // No further file can be open at the same time.
   {too_many_open_files,  EMFILE},
   // The drive has no medium ready, or one it cannot read.
@@ -55,6 +61,9 @@ constexpr WindowsErrorRow kWindowsErrors[] = {
   {invalid_drive,        ENODEV},
   {bad_unit,             ENODEV},
   {dev_not_exist,        ENODEV},
+  {bad_dev_type,         ENODEV},  // a device where a file was asked for ("\\.\NUL")
+  // A loop of links, or one that leads nowhere Windows can follow.
+  {cant_resolve_filename, ELOOP},
   // The hardware fails.
   {write_fault,          EIO},
   {read_fault,           EIO},
@@ -78,7 +87,7 @@ int errno_for_windows_error(std::uint32_t code) {
   for (const WindowsErrorRow& row : kWindowsErrors) {
     if (row.code == code) return row.errno_value;
   }
-  return errno_value::unlisted;
+  return errno_value::for_windows_code(code);
 }
 
 }  // namespace tally

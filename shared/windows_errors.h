@@ -30,6 +30,7 @@ inline constexpr std::uint32_t lock_violation = 33;
 inline constexpr std::uint32_t wrong_disk = 34;
 inline constexpr std::uint32_t handle_disk_full = 39;
 inline constexpr std::uint32_t bad_netpath = 53;
+inline constexpr std::uint32_t bad_dev_type = 66;
 inline constexpr std::uint32_t dev_not_exist = 55;
 inline constexpr std::uint32_t bad_net_name = 67;
 inline constexpr std::uint32_t file_exists = 80;
@@ -37,11 +38,13 @@ inline constexpr std::uint32_t cannot_make = 82;
 inline constexpr std::uint32_t invalid_parameter = 87;
 inline constexpr std::uint32_t disk_full = 112;
 inline constexpr std::uint32_t invalid_name = 123;
+inline constexpr std::uint32_t bad_pathname = 161;
 inline constexpr std::uint32_t negative_seek = 131;
 inline constexpr std::uint32_t dir_not_empty = 145;
 inline constexpr std::uint32_t busy = 170;
 inline constexpr std::uint32_t already_exists = 183;
 inline constexpr std::uint32_t filename_exced_range = 206;
+inline constexpr std::uint32_t file_too_large = 223;
 inline constexpr std::uint32_t directory = 267;
 inline constexpr std::uint32_t disk_quota_exceeded = 1295;
 inline constexpr std::uint32_t outofmemory = 14;
@@ -49,10 +52,15 @@ inline constexpr std::uint32_t no_media_in_drive = 1112;
 inline constexpr std::uint32_t unrecognized_media = 1785;
 inline constexpr std::uint32_t io_device = 1117;
 inline constexpr std::uint32_t user_mapped_file = 1224;
+inline constexpr std::uint32_t unable_to_remove_replaced = 1175;
+inline constexpr std::uint32_t unable_to_move_replacement = 1176;
+inline constexpr std::uint32_t unable_to_move_replacement_2 = 1177;
+inline constexpr std::uint32_t cant_resolve_filename = 1921;
 }  // namespace windows_error
 
-/// The errno value (positive) for Windows error `code`; errno_value::unlisted for a code the
-/// table lacks, which the file layer reports as a failure its tables do not name.
+/// The errno value (positive) for Windows error `code`; for a code the table lacks, the code
+/// carried as errno_value::for_windows_code gives it, which the file layer reports as a failure
+/// its tables do not name and standard error as "Windows error <code>".
 int errno_for_windows_error(std::uint32_t code);
 
 }  // namespace tally

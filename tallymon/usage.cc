@@ -12,8 +12,7 @@ const ProgramUsage kTallymonUsage{
     "being its third line. Shows its progress on standard output.\n"
     "Exit status: 0 done, 2 usage error, else the number of the run-time error.\n"
     "--check reads tallymon.cfg and the user file, changes nothing, and prints one\n"
-    "line for each problem a run would meet (exit status 0 fine, 1 problems).\n"
-    "See tallymon(1).\n",
+    "line for each problem a run would meet (exit status 0 fine, 1 problems).\n",
     "--check"};
 
 }  // namespace tally

@@ -9,7 +9,6 @@ const ProgramUsage kTallysetUsage{
     "tallymon.cfg in the current directory, replacing an old file only after the\n"
     "last answer. The answers are typed at the terminal, or read from redirected\n"
     "standard input (CR ends an answer).\n"
-    "Exit status: 0 written, 2 usage error, 130 Ctrl-C, else the error number.\n"
-    "See tallyset(1).\n"};
+    "Exit status: 0 written, 2 usage error, 130 Ctrl-C, else the error number.\n"};
 
 }  // namespace tally

@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "shared/manual_reference.h"
+
 namespace tally {
 namespace {
 
-const ProgramUsage kProgram{"tallymon", "Usage: tallymon\nSee tallymon(1).\n"};
+const ProgramUsage kProgram{"tallymon", "Usage: tallymon\n"};
 
+// The text ends by naming the manual as this platform's build has it.
 CommandLineAnswer help() {
-  return {"Usage: tallymon\nSee tallymon(1).\n", "", 0};
+  return {"Usage: tallymon\nSee " + manual_reference("tallymon", native_manual_form()) + ".\n", "",
+          0};
 }
 CommandLineAnswer version() {
   return {"tallymon 1.0.0\n", "", 0};
@@ -57,7 +61,7 @@ TEST(CommandLine, EachArgumentIsKnownOrAUsageError) {
 
 // A program with a check option runs for it alone; with anything else it is a usage error.
 TEST(CommandLine, TheCheckOptionRunsAloneOnly) {
-  const ProgramUsage checking{"tallymon", "Usage: tallymon\nSee tallymon(1).\n", "--check"};
+  const ProgramUsage checking{"tallymon", "Usage: tallymon\n", "--check"};
   const CommandLineAnswer alone{
       "", "tallymon: --check takes no other argument\nTry 'tallymon --help'.\n", 2};
   struct Row {

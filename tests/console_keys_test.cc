@@ -45,6 +45,8 @@ TEST(ConsoleKeys, SameKeysAsTheTerminalSequences) {
   };
   const std::vector<Row> rows = {
       {"Esc", down(vk::escape, 0x1B), "\x1b"},
+      {"Esc reported without its character", down(vk::escape, 0), "\x1b"},
+      {"Tab reported without its character", down(vk::tab, 0), "\t"},
       {"Enter", down(0x0D, 0x0D), "\r"},
       {"Backspace", down(0x08, 0x08), "\x7f"},
       {"Ctrl-Backspace gives DEL, taken as Backspace", down(0x08, 0x7F, kCtrl), "\x7f"},
@@ -100,6 +102,10 @@ TEST(ConsoleKeys, ExactKeys) {
   };
   const std::vector<Row> rows = {
       {"Esc is the byte 0x1B at once", down(vk::escape, 0x1B), byte_key(0x1B)},
+      {"Esc without its character too", down(vk::escape, 0), byte_key(0x1B)},
+      {"Shift-Esc without a character", down(vk::escape, 0, st::shift), byte_key(0x1B)},
+      {"Ctrl-Esc without a character is no key", down(vk::escape, 0, kCtrl), {Kind::other, 0}},
+      {"Alt-Esc without a character is no key", down(vk::escape, 0, kAlt), {Kind::other, 0}},
       {"AltGr", down('Q', u'@', kAltGr), byte_key('@')},
       {"Alt", down('X', u'x', kAlt), {Kind::alt_char, 'x'}},
       {"Ctrl-left", down(vk::left, 0, kCtrl), {Kind::ctrl_left, 0}},

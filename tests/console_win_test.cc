@@ -164,6 +164,7 @@ TEST(WindowsConsole, KeySourceTranslatesEventsAndTheBreakKey) {
       record(true, VK_SHIFT, 0, SHIFT_PRESSED),
       record(true, VK_TAB, L'\t', SHIFT_PRESSED),
       record(true, VK_ESCAPE, 0x1B, 0),
+      record(true, VK_ESCAPE, 0, 0),  // the key event alone, as some consoles report Esc
       record(true, VK_LEFT, 0, LEFT_CTRL_PRESSED),
       record(true, 'X', L'x', 0, 3),
   };
@@ -176,9 +177,13 @@ TEST(WindowsConsole, KeySourceTranslatesEventsAndTheBreakKey) {
   ConsoleRestore restore;
   restore.enter(modes);
   const std::unique_ptr<KeySource> keys = native_key_source(true);
-  const std::vector<Key> expected = {byte_key('a'),  {Key::Kind::shift_tab, 0},
-                                     byte_key(0x1B), {Key::Kind::ctrl_left, 0},
-                                     byte_key('x'),  byte_key('x'),
+  const std::vector<Key> expected = {byte_key('a'),
+                                     {Key::Kind::shift_tab, 0},
+                                     byte_key(0x1B),
+                                     byte_key(0x1B),
+                                     {Key::Kind::ctrl_left, 0},
+                                     byte_key('x'),
+                                     byte_key('x'),
                                      byte_key('x')};
   for (const Key& want : expected) EXPECT_EQ(keys->next_key(), std::optional<Key>(want));
 

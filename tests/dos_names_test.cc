@@ -85,6 +85,54 @@ TEST(DosNames, RefusesBadNames) {
   }
 }
 
+// A component Windows takes as a device is refused before the file system is asked, with 68
+// and the line for standard error naming the component; names that only look like one are
+// files.
+TEST(DosNames, RefusesWindowsDeviceNames) {
+  struct Row {
+    const char* what;
+    std::string name;
+    std::string path;       // the DOS form on standard error
+    std::string component;  // the one the line names
+  };
+  const std::vector<Row> rows = {
+      {"the null device", "NUL", "C:\\BBS\\NUL", "NUL"},
+      {"lower case with an extension", "nul.txt", "C:\\BBS\\nul.txt", "nul.txt"},
+      {"console in a directory", "out\\con.x", "C:\\BBS\\out\\con.x", "con.x"},
+      {"the printer, mixed case", "C:\\BBS\\Prn.ans", "C:\\BBS\\Prn.ans", "Prn.ans"},
+      {"auxiliary", "aux", "C:\\BBS\\aux", "aux"},
+      {"first serial port", "COM1", "C:\\BBS\\COM1", "COM1"},
+      {"last serial port", "com9.log", "C:\\BBS\\com9.log", "com9.log"},
+      {"first printer port", "C:\\LPT1", "C:\\LPT1", "LPT1"},
+      {"last printer port", "lpt9.asc", "C:\\BBS\\lpt9.asc", "lpt9.asc"},
+      {"console input", "CONIN$", "C:\\BBS\\CONIN$", "CONIN$"},
+      {"console output with an extension", "conout$.txt", "C:\\BBS\\conout$.txt", "conout$.txt"},
+      {"trailing dots", "nul...", "C:\\BBS\\nul...", "nul..."},
+      {"trailing blanks", "CON  ", "C:\\BBS\\CON  ", "CON  "},
+      {"blanks before the extension", "con .ans", "C:\\BBS\\con .ans", "con .ans"},
+      {"two extensions", "NUL.tar.gz", "C:\\BBS\\NUL.tar.gz", "NUL.tar.gz"},
+      {"a directory on the way", "C:\\AUX\\USERS.DAT", "C:\\AUX\\USERS.DAT", "AUX"},
+      {"the device namespace", "\\\\.\\NUL", "C:\\\\NUL", "NUL"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto failure =
+        testing::failure_of([&] { resolve_dos_file_name(row.name, 'C', "/C:/BBS"); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->number(), error::device_unavailable);
+    EXPECT_EQ(error_cause_line("tallymon", *failure),
+              "tallymon: " + row.path + ": \"" + row.component +
+                  "\" is a Windows device name");
+  }
+  // Names that are no device: other ports, longer or shorter words, a device word inside a
+  // name, a leading blank.
+  for (const std::string name : {"COM0", "LPT10", "COM", "CONSOLE", "NULL.txt", "xnul", "CON1",
+                                 "AUX_2", "conin", " nul", "nul_.txt", "C:\\BBS\\PRNS\\x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(error_of([&] { resolve_dos_file_name(name, 'C', "/C:/BBS"); }), 0);
+  }
+}
+
 // The limit counts the DOS form "C:\...": 129 characters pass, 130 do not.
 TEST(DosNames, LimitCountsTheDosForm) {
   const std::string dir = "C:\\" + std::string(100, 'd') + "\\";  // 104 characters

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/file_channels.h"
@@ -104,6 +105,30 @@ TEST_F(WindowsFiles, MissingDriveIsDeviceUnavailable) {
               error::device_unavailable);
     EXPECT_EQ(find_channel(files, 1), nullptr);
   }
+}
+
+// A device name is refused before Windows is asked (which would open the device, or fail with
+// codes that tell nothing): 68 for every mode, the line for standard error naming the
+// component, and nothing made.
+TEST_F(WindowsFiles, DeviceNamesAreDeviceUnavailable) {
+  testing::make_directory(dir.file("out"));
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"nul.txt", "nul.txt"}, {"out\\con.x", "con.x"},  {"\\\\.\\NUL", "NUL"},  {"AUX", "AUX"},
+      {"COM1", "COM1"},       {"lpt1.ans", "lpt1.ans"}, {"CONOUT$", "CONOUT$"},
+  };
+  for (const auto& [name, component] : names) {
+    for (const Mode mode : {Mode::sequential_input, Mode::sequential_output, Mode::record_access}) {
+      SCOPED_TRACE(name);
+      const auto failure =
+          testing::failure_of([&] { open_file_channel(files, name, 1, kNoRecordLength, mode); });
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->number(), error::device_unavailable);
+      EXPECT_EQ(failure->cause().reason, "\"" + component + "\" is a Windows device name");
+      EXPECT_EQ(find_channel(files, 1), nullptr);
+    }
+  }
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"out"});
+  EXPECT_TRUE(testing::list_names(dir.file("out")).empty());
 }
 
 TEST_F(WindowsFiles, ReadOnlyTargetIsAPathFileAccessError) {
@@ -217,6 +242,65 @@ TEST_F(WindowsFiles, TemporaryFileIsHiddenUntilItReplacesTheTarget) {
   const DWORD target = GetFileAttributesW(wide(dir.file("bull.ans")).c_str());
   EXPECT_EQ(target & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+}
+
+// The creation time of `path`, as 100-nanosecond units.
+ULONGLONG creation_time(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<ULONGLONG>(data.ftCreationTime.dwHighDateTime) << 32) |
+         data.ftCreationTime.dwLowDateTime;
+}
+
+// Gives `path` the creation time `when`; false when the file system keeps none that is set
+// (wine on a Linux file system reports a time of its own).
+bool set_creation_time(const std::string& path, ULONGLONG when) {
+  const HANDLE file = CreateFileW(wide(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const FILETIME time{static_cast<DWORD>(when & 0xFFFFFFFFu), static_cast<DWORD>(when >> 32)};
+  const bool set = SetFileTime(file, &time, nullptr, nullptr) != 0;
+  CloseHandle(file);
+  return set && creation_time(path) == when;
+}
+
+constexpr ULONGLONG kOldCreationTime = 0x01C0000012345678ull;  // in 1999
+
+// A replaced bulletin keeps the old one's attributes (system, hidden, not indexed; the archive
+// attribute is set, its contents being new), and a new one has only the archive attribute
+// (the temporary file's hidden one gone). Nothing is left beside it.
+TEST_F(WindowsFiles, ReplacedBulletinKeepsTheOldAttributes) {
+  write_file(dir.file("bull.ans"), "old");
+  const std::wstring target = wide(dir.file("bull.ans"));
+  const DWORD kept =
+      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), kept));
+  const DWORD stored = GetFileAttributesW(target.c_str()) & kept;  // what this file system keeps
+  if (stored == 0) GTEST_SKIP() << "this file system keeps none of these attributes";
+  open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+  write_text(1, "new");
+  close_file_channels(files, {1});
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "new");
+  EXPECT_EQ(GetFileAttributesW(target.c_str()), stored | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+
+  open_file_channel(files, "fresh.ans", 1, kNoRecordLength, Mode::sequential_output);
+  write_text(1, "first");
+  close_file_channels(files, {1});
+  EXPECT_EQ(GetFileAttributesW(wide(dir.file("fresh.ans")).c_str()), FILE_ATTRIBUTE_ARCHIVE);
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A replaced bulletin keeps the old one's creation time, where the file system keeps one.
+TEST_F(WindowsFiles, ReplacedBulletinKeepsTheOldCreationTime) {
+  write_file(dir.file("bull.ans"), "old");
+  if (!set_creation_time(dir.file("bull.ans"), kOldCreationTime))
+    GTEST_SKIP() << "this file system keeps no creation time that is set";
+  open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
+  write_text(1, "new");
+  close_file_channels(files, {1});
+  EXPECT_EQ(read_file(dir.file("bull.ans")), "new");
+  EXPECT_EQ(creation_time(dir.file("bull.ans")), kOldCreationTime);
 }
 
 // The user file is only read: a read-only one that the board holds open with read sharing

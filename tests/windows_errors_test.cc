@@ -50,6 +50,10 @@ TEST(WindowsErrors, OpeningFailuresEndInTheirErrors) {
        error::disk_media_error},
       {"drive does not exist", we::invalid_drive, Mode::sequential_input, true,
        error::device_unavailable},
+      {"a device where a file was asked for", we::bad_dev_type, Mode::sequential_output, true,
+       error::device_unavailable},
+      {"a path the system cannot take", we::bad_pathname, Mode::sequential_input, true,
+       error::file_not_found},
       {"hardware failure", we::gen_failure, Mode::sequential_input, true, error::device_io_error},
       {"too many open files, input", we::too_many_open_files, Mode::sequential_input, true,
        error::file_not_found},
@@ -98,6 +102,10 @@ TEST(WindowsErrors, WriteAndReadFailuresEndInTheirErrors) {
        error::permission_denied},
       {"drive not ready at the close", FsCall::close, we::not_ready, error::disk_not_ready},
       {"unknown code at the rename", FsCall::rename_in, 999999, error::path_file_access_error},
+      {"old file held at its replacement", FsCall::rename_in, we::unable_to_remove_replaced,
+       error::permission_denied},
+      {"replacement not moved", FsCall::rename_in, we::unable_to_move_replacement,
+       error::path_file_access_error},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -125,6 +133,26 @@ TEST(WindowsErrors, WriteAndReadFailuresEndInTheirErrors) {
   fs.fail(FsCall::read_at, errno_for_windows_error(we::negative_seek));
   EXPECT_EQ(error_of([&] { read_record(files, 1, 1, area, sizeof area); }),
             error::bad_record_number);
+}
+
+// A code the table lacks reaches standard error as its number, never as an unnamed error.
+TEST(WindowsErrors, UnknownCodeIsNamedByItsNumber) {
+  TempDir dir;
+  testing::ScopedCurrentDir cwd{dir.path()};
+  write_file(dir.file("file.dat"), "data");
+  ScriptedFileSystem fs;
+  ChannelTable files{fs};
+  fs.fail(FsCall::open_existing, errno_for_windows_error(1234));
+  const auto failure = testing::failure_of(
+      [&] { open_file_channel(files, "file.dat", 1, kNoRecordLength, Mode::sequential_input); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->number(), error::file_not_found);
+  EXPECT_EQ(error_cause_line("tallymon", *failure),
+            "tallymon: " + failure->cause().path + ": Windows error 1234");
+  // The largest code that is carried with its number.
+  const RuntimeError largest(error::file_not_found, {},
+                             {"X", errno_for_windows_error(0x5FFFFFFF), {}, {}});
+  EXPECT_EQ(error_cause_line("tallymon", largest), "tallymon: X: Windows error 1610612735");
 }
 
 }  // namespace
