@@ -1,5 +1,6 @@
 #include "tallymon/averages.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "shared/number_format.h"
@@ -20,19 +21,23 @@ float fractional_average(float sum, float count) {
   return store(checked_divide(sum, count));
 }
 
-// Every average: each sum divided by the number of users counted.
+// Every average in the order of the table: each sum divided by the number of users counted,
+// and what the bulletins print of it.
 void divide_sums(const Totals& totals, float n, Averages& a) {
-  a.avg_timebank_minutes = rounded_average(totals.timebank_minutes_sum, n);
-  a.avg_minutes_online = rounded_average(totals.minutes_online_sum, n);
-  a.avg_posts = fractional_average(totals.posts_sum, n);
-  a.avg_logons = rounded_average(totals.logons_sum, n);
-  a.avg_email_sent = fractional_average(totals.email_sent_sum, n);
-  a.avg_feedback_sent = fractional_average(totals.feedback_sent_sum, n);
-  a.avg_age = rounded_average(totals.age_sum, n);
-  a.avg_downloads = fractional_average(totals.downloads_sum, n);
-  a.avg_uploads = fractional_average(totals.uploads_sum, n);
-  a.avg_download_kb = rounded_average(totals.download_kb_sum, n);
-  a.avg_upload_kb = rounded_average(totals.upload_kb_sum, n);
+  for (std::size_t i = 0; i < kStatisticCount; ++i) {
+    switch (kStatistics[i].form) {
+      case Form::whole_number:
+        a.average[i] = rounded_average(totals.sum[i], n);
+        break;
+      case Form::three_characters:
+        a.average[i] = fractional_average(totals.sum[i], n);
+        a.text[i] = three_character_text(a.average[i]);
+        break;
+      case Form::majority_word:
+        a.text[i] = majority_sex(totals.male_count, totals.female_count);
+        break;
+    }
+  }
 }
 
 }  // namespace
@@ -60,12 +65,6 @@ Averages compute_averages(const Totals& totals, float start_record) {
     if (n == 0) failure.set_reason("no user was counted");
     throw;
   }
-  a.majority_sex = majority_sex(totals.male_count, totals.female_count);
-  a.uploads_text = three_character_text(a.avg_uploads);
-  a.downloads_text = three_character_text(a.avg_downloads);
-  a.email_text = three_character_text(a.avg_email_sent);
-  a.feedback_text = three_character_text(a.avg_feedback_sent);
-  a.posts_text = three_character_text(a.avg_posts);
   return a;
 }
 
