@@ -98,12 +98,8 @@ consteval std::size_t only_statistic_of(Source source) {
   return found;
 }
 
-/// True for a statistic whose figure is a counter of the record.
-constexpr bool is_counter(const Statistic& s) {
-  return s.source == Source::counter_16 || s.source == Source::counter_32;
-}
-
 /// The counter of `s` in the record at `record`: the signed integer of its width at its offset.
+/// Inline: the scan reads every counter straight from its block with it.
 inline std::int32_t counter_value(const std::uint8_t* record, const Statistic& s) {
   return s.source == Source::counter_32 ? little_endian_32(record + s.offset)
                                         : little_endian_16(record + s.offset);

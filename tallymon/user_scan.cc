@@ -111,9 +111,9 @@ template <std::size_t I>
 inline void add_counter_of(float& sum, const std::uint8_t* record) {
   constexpr Statistic s = kStatistics[I];
   if constexpr (s.source == Source::counter_32) {
-    sum = add_counter(sum, little_endian_32(record + s.offset));
+    sum = add_counter(sum, counter_value(record, s));
   } else if constexpr (s.source == Source::counter_16) {
-    sum = add_rounded(sum, static_cast<float>(little_endian_16(record + s.offset)));
+    sum = add_rounded(sum, static_cast<float>(counter_value(record, s)));
   }
 }
 
