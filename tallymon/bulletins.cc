@@ -32,9 +32,9 @@ constexpr auto kStatisticRows = [] {
     const Statistic& s = kStatistics[i];
     if (s.row < 1) throw "a row number below 1";
     StatisticRow& row = rows[static_cast<std::size_t>(s.row - 1)];
-    const std::size_t taken = s.half == Half::first ? row.first : row.second;
-    if (taken != kNoStatistic) throw "two statistics in one place";
-    (s.half == Half::first ? row.first : row.second) = i;
+    std::size_t& place = s.half == Half::first ? row.first : row.second;
+    if (place != kNoStatistic) throw "two statistics in one place";
+    place = i;
   }
   for (const StatisticRow& row : rows) {
     if (row.first == kNoStatistic) throw "a row without its first statistic";
