@@ -1,5 +1,6 @@
 #include "tallymon/averages.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -24,7 +25,7 @@ float fractional_average(float sum, float count) {
 }
 
 // A rounded average, or an overflow that names the average and its value.
-float named_average(float sum, float count, const char* what) {
+float named_average(float sum, float count, std::string_view what) {
   try {
     return rounded_average(sum, count);
   } catch (RuntimeError& failure) {
@@ -40,19 +41,23 @@ float named_average(float sum, float count, const char* what) {
   }
 }
 
-// Every average: each sum divided by the number of users counted.
+// Every average in the order of the table: each sum divided by the number of users counted,
+// and what the bulletins print of it.
 void divide_sums(const Totals& totals, float n, Averages& a) {
-  a.avg_timebank_minutes = named_average(totals.timebank_minutes_sum, n, "time-bank minutes");
-  a.avg_minutes_online = named_average(totals.minutes_online_sum, n, "minutes online");
-  a.avg_posts = fractional_average(totals.posts_sum, n);
-  a.avg_logons = named_average(totals.logons_sum, n, "logons");
-  a.avg_email_sent = fractional_average(totals.email_sent_sum, n);
-  a.avg_feedback_sent = fractional_average(totals.feedback_sent_sum, n);
-  a.avg_age = named_average(totals.age_sum, n, "age");
-  a.avg_downloads = fractional_average(totals.downloads_sum, n);
-  a.avg_uploads = fractional_average(totals.uploads_sum, n);
-  a.avg_download_kb = named_average(totals.download_kb_sum, n, "kilobytes downloaded");
-  a.avg_upload_kb = named_average(totals.upload_kb_sum, n, "kilobytes uploaded");
+  for (std::size_t i = 0; i < kStatisticCount; ++i) {
+    switch (kStatistics[i].form) {
+      case Form::whole_number:
+        a.average[i] = named_average(totals.sum[i], n, kStatistics[i].what);
+        break;
+      case Form::three_characters:
+        a.average[i] = fractional_average(totals.sum[i], n);
+        a.text[i] = three_character_text(a.average[i]);
+        break;
+      case Form::majority_word:
+        a.text[i] = majority_sex(totals.male_count, totals.female_count);
+        break;
+    }
+  }
 }
 
 }  // namespace
@@ -80,12 +85,6 @@ Averages compute_averages(const Totals& totals, float start_record) {
     if (n == 0) failure.set_reason("no user was counted");
     throw;
   }
-  a.majority_sex = majority_sex(totals.male_count, totals.female_count);
-  a.uploads_text = three_character_text(a.avg_uploads);
-  a.downloads_text = three_character_text(a.avg_downloads);
-  a.email_text = three_character_text(a.avg_email_sent);
-  a.feedback_text = three_character_text(a.avg_feedback_sent);
-  a.posts_text = three_character_text(a.avg_posts);
   return a;
 }
 

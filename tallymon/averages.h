@@ -2,38 +2,25 @@
 /// The averages the bulletins print, formed from the sums of one scan, and the two layout values
 /// the bulletins need besides (the title's tab column and the background code text).
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "tallymon/statistics.h"
 #include "tallymon/user_scan.h"
 
 namespace tally {
 
-/// The averages in the order in which they are computed: the first one out of range is the one
-/// that stops the run. Six are rounded to whole numbers in the 16-bit range ("whole"); the five
-/// fractions ("fraction") are printed only through their three-character texts below. The
-/// majority sex is settled after all of them.
+/// The averages of the statistics, by kStatistics (tallymon/statistics.h), which also gives the
+/// order in which they are computed. A whole-number average is held as the float of its whole
+/// value and printed in its print form; the others are printed only through their texts.
 struct Averages {
   float user_count = 0;
-  float avg_timebank_minutes = 0;  // whole
-  float avg_minutes_online = 0;    // whole
-  float avg_posts = 0;             // fraction
-  float avg_logons = 0;            // whole
-  float avg_email_sent = 0;        // fraction
-  float avg_feedback_sent = 0;     // fraction
-  float avg_age = 0;               // whole
-  std::string majority_sex;        // "Male" or "Female"
-  float avg_downloads = 0;         // fraction
-  float avg_uploads = 0;           // fraction
-  float avg_download_kb = 0;       // whole
-  float avg_upload_kb = 0;         // whole
-  // The fractions as the bulletins print them (three_character_text).
-  std::string uploads_text;
-  std::string downloads_text;
-  std::string email_text;
-  std::string feedback_text;
-  std::string posts_text;
+  std::array<float, kStatisticCount> average{};  // the sex's stays 0
+  // Where the form is a text: the three-character text of the average, or the majority sex
+  // ("Male" or "Female"). Empty for the whole numbers.
+  std::array<std::string, kStatisticCount> text;
 };
 
 /// What the bulletins place besides the averages.

@@ -1,10 +1,13 @@
 #include "tallymon/bulletins.h"
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "shared/text_output.h"
+#include "tallymon/statistics.h"
 
 namespace tally {
 namespace {
@@ -14,44 +17,30 @@ const std::string kTopBorder = "\xDA" + std::string(71, '\xC4') + "\xBF";
 const std::string kDivider = "\xC3" + std::string(71, '\xC4') + "\xB4";
 const std::string kBottomBorder = "\xC0" + std::string(71, '\xC4') + "\xD9";
 
-// One of the two statistics of a box row: label, value, unit.
-struct StatisticHalf {
-  std::string_view label;
-  float Averages::*number;      // the whole number, printed in its print form; when null...
-  std::string Averages::*text;  // ...a three-character text or the majority sex
-  std::string_view unit;
-};
-
-struct StatisticRow {
-  StatisticHalf first;
-  StatisticHalf second;
-};
-
-constexpr StatisticHalf number_half(std::string_view label, float Averages::*number,
-                                    std::string_view unit) {
-  return {label, number, nullptr, unit};
+constexpr int row_count() {
+  int rows = 0;
+  for (const Statistic& s : kStatistics) rows = s.row > rows ? s.row : rows;
+  return rows;
 }
 
-constexpr StatisticHalf text_half(std::string_view label, std::string Averages::*text,
-                                  std::string_view unit) {
-  return {label, nullptr, text, unit};
-}
-
-// The six statistic rows of both bulletins, top to bottom.
-constexpr StatisticRow kStatisticRows[] = {
-    {number_half("Has Logged On", &Averages::avg_logons, "Times"),
-     number_half("Has Uploaded", &Averages::avg_upload_kb, "k")},
-    {number_half("Has Spent", &Averages::avg_minutes_online, "Minutes Online"),
-     number_half("Has Downloaded", &Averages::avg_download_kb, "k")},
-    {number_half("Has", &Averages::avg_timebank_minutes, "Minutes In The Timebank"),
-     text_half("Has Uploaded ", &Averages::uploads_text, " Files")},
-    {text_half("Is Of The ", &Averages::majority_sex, " Sex"),
-     text_half("Has Downloaded ", &Averages::downloads_text, " Files")},
-    {text_half("Has Sent ", &Averages::email_text, " E-mail Messages."),
-     text_half("Has Posted ", &Averages::posts_text, " Messages")},
-    {text_half("Has Sent ", &Averages::feedback_text, " Feedback's To The Sysop"),
-     number_half("Is", &Averages::avg_age, "Years Old")},
-};
+// The box rows of both bulletins, top to bottom, from the places the table gives. A place taken
+// twice, or a row without its first statistic, does not compile.
+constexpr auto kStatisticRows = [] {
+  std::array<StatisticRow, row_count()> rows{};
+  rows.fill({kNoStatistic, kNoStatistic});
+  for (std::size_t i = 0; i < kStatisticCount; ++i) {
+    const Statistic& s = kStatistics[i];
+    if (s.row < 1) throw "a row number below 1";
+    StatisticRow& row = rows[static_cast<std::size_t>(s.row - 1)];
+    std::size_t& place = s.half == Half::first ? row.first : row.second;
+    if (place != kNoStatistic) throw "two statistics in one place";
+    place = i;
+  }
+  for (const StatisticRow& row : rows) {
+    if (row.first == kNoStatistic) throw "a row without its first statistic";
+  }
+  return rows;
+}();
 
 // Text items with no ending, one after the other.
 void texts(Statement& s, std::initializer_list<std::string_view> items) {
@@ -71,51 +60,26 @@ void pause_line(ChannelTable& files, const Config& config) {
   if (is_yes(config.pause_at_end)) line(files, "%PA");
 }
 
-void value(Statement& s, const Averages& a, const StatisticHalf& half) {
-  if (half.text != nullptr) {
-    s.text(a.*half.text);
+// A whole number in its print form, or the statistic's text.
+void value(Statement& s, const Averages& a, std::size_t i) {
+  if (kStatistics[i].form == Form::whole_number) {
+    s.number(a.average[i]);
   } else {
-    s.number(a.*half.number);
+    s.text(a.text[i]);
   }
 }
 
 // In the display-code bulletin the label ends with the bar that starts the value's colour code.
-void coded_half(Statement& s, const Config& c, const Averages& a, const StatisticHalf& half) {
-  texts(s, {half.label, "|", c.info_color});
-  value(s, a, half);
-  texts(s, {"|", c.text_color, half.unit});
+void coded_half(Statement& s, const Config& c, const Averages& a, std::size_t i) {
+  texts(s, {kStatistics[i].label, "|", c.info_color});
+  value(s, a, i);
+  texts(s, {"|", c.text_color, kStatistics[i].unit});
 }
 
-void plain_half(Statement& s, const Averages& a, const StatisticHalf& half) {
-  s.text(half.label);
-  value(s, a, half);
-  s.text(half.unit);
-}
-
-// A statistic row is two statements: the second starts with its tab on the line that the first
-// left open, the file's column carrying over.
-void coded_row(ChannelTable& files, const Config& c, const Averages& a, const StatisticRow& row) {
-  Statement first = file_statement(files, kBulletinChannel);
-  texts(first, {kBar, " |", c.text_color});
-  coded_half(first, c, a, row.first);
-
-  Statement second = file_statement(files, kBulletinChannel);
-  second.tab(55);
-  coded_half(second, c, a, row.second);
-  second.tab(88);
-  texts(second, {"|", c.border_color});
-  second.text(kBar, Ending::line_end);
-}
-
-void plain_row(ChannelTable& files, const Config&, const Averages& a, const StatisticRow& row) {
-  Statement first = file_statement(files, kBulletinChannel);
-  texts(first, {kBar, " "});
-  plain_half(first, a, row.first);
-
-  Statement second = file_statement(files, kBulletinChannel);
-  second.tab(46);
-  plain_half(second, a, row.second);
-  second.tab(73).text(kBar, Ending::line_end);
+void plain_half(Statement& s, const Averages& a, std::size_t i) {
+  s.text(kStatistics[i].label);
+  value(s, a, i);
+  s.text(kStatistics[i].unit);
 }
 
 // The box from its divider to its bottom border: each statistic row after an empty one.
@@ -131,6 +95,45 @@ void statistic_rows(ChannelTable& files, const Config& c, const Averages& a,
 }
 
 }  // namespace
+
+// A statistic row of two is two statements: the second starts with its tab on the line that the
+// first left open, the file's column carrying over. The right bar's tab column counts the colour
+// codes before it: five with two statistics, three with one.
+void write_display_code_row(ChannelTable& files, const Config& c, const Averages& a,
+                            const StatisticRow& row) {
+  Statement first = file_statement(files, kBulletinChannel);
+  texts(first, {kBar, " |", c.text_color});
+  coded_half(first, c, a, row.first);
+  if (row.second == kNoStatistic) {
+    first.tab(82);
+    texts(first, {"|", c.border_color});
+    first.text(kBar, Ending::line_end);
+    return;
+  }
+
+  Statement second = file_statement(files, kBulletinChannel);
+  second.tab(55);
+  coded_half(second, c, a, row.second);
+  second.tab(88);
+  texts(second, {"|", c.border_color});
+  second.text(kBar, Ending::line_end);
+}
+
+void write_plain_row(ChannelTable& files, const Config&, const Averages& a,
+                     const StatisticRow& row) {
+  Statement first = file_statement(files, kBulletinChannel);
+  texts(first, {kBar, " "});
+  plain_half(first, a, row.first);
+  if (row.second == kNoStatistic) {
+    first.tab(73).text(kBar, Ending::line_end);
+    return;
+  }
+
+  Statement second = file_statement(files, kBulletinChannel);
+  second.tab(46);
+  plain_half(second, a, row.second);
+  second.tab(73).text(kBar, Ending::line_end);
+}
 
 void write_display_code_bulletin(ChannelTable& files, const Config& c, const Averages& a,
                                  const BulletinLayout& layout) {
@@ -148,7 +151,7 @@ void write_display_code_bulletin(ChannelTable& files, const Config& c, const Ave
   texts(title, {"|", c.border_color});
   title.text(kBar, Ending::line_end);
 
-  statistic_rows(files, c, a, coded_row);
+  statistic_rows(files, c, a, write_display_code_row);
   line(files, "|16|08Created by TALLYMON - by Varnholt");
   pause_line(files, c);
 }
@@ -163,7 +166,7 @@ void write_plain_bulletin(ChannelTable& files, const Config& c, const Averages& 
   texts(title, {"The Average user on the ", c.bbs_name, "......"});
   title.tab(73).text(kBar, Ending::line_end);
 
-  statistic_rows(files, c, a, plain_row);
+  statistic_rows(files, c, a, write_plain_row);
   line(files, "Created by TALLYMON - by Varnholt");
   pause_line(files, c);
 }

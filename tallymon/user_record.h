@@ -1,6 +1,8 @@
 #pragma once
 /// One record of the BBS user file USERS.DAT: 1567 bytes, of which the scan reads the name, the
-/// birth date, the sex and ten counters. Integers are little-endian two's complement.
+/// birth date, the sex and ten counters, each straight from the bytes with the readers below
+/// (which field is which statistic is kStatistics, tallymon/statistics.h). Integers are
+/// little-endian two's complement.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,7 @@ namespace tally {
 
 inline constexpr int kUserRecordLength = 1567;
 
-/// Where each field the scan reads lies in the record, and its size in bytes.
+/// Where each field the scan reads lies in the record, and the size of the two texts in bytes.
 namespace user_field {
 inline constexpr std::size_t user_name = 0;  // length byte + 36
 inline constexpr std::size_t user_name_size = 37;
@@ -28,24 +30,6 @@ inline constexpr std::size_t email_sent = 431;
 inline constexpr std::size_t feedback_sent = 433;
 inline constexpr std::size_t timebank_minutes = 435;
 }  // namespace user_field
-
-/// The texts are views into the record's bytes, valid as long as those bytes are: the scan holds
-/// one record at a time and decodes it in place.
-struct UserRecord {
-  std::string_view user_name;   // at most 36 bytes, code page 437, untrimmed
-  std::string_view birth_date;  // at most 8 bytes: month first, two-digit year last
-  std::uint8_t sex = 0;         // 'M' or 'F' on a well-kept board; any byte here
-  std::int32_t minutes_online = 0;
-  std::int32_t upload_kb = 0;
-  std::int32_t download_kb = 0;
-  std::int16_t uploads = 0;
-  std::int16_t downloads = 0;
-  std::int16_t logons = 0;
-  std::int16_t posts = 0;
-  std::int16_t email_sent = 0;
-  std::int16_t feedback_sent = 0;
-  std::int16_t timebank_minutes = 0;
-};
 
 /// The signed 32-bit integer at `bytes`, little-endian two's complement. Inline, as the two below:
 /// the scan decodes every counter straight from its block with them.
@@ -75,9 +59,5 @@ inline std::size_t length_prefix(const std::uint8_t* field, std::size_t size) {
 inline std::string_view decode_length_prefixed(const std::uint8_t* field, std::size_t size) {
   return std::string_view(reinterpret_cast<const char*>(field + 1), length_prefix(field, size));
 }
-
-/// Decodes the fields the scan reads from the kUserRecordLength bytes at `record`; the texts
-/// point into those bytes. Cannot fail.
-UserRecord decode_user_record(const std::uint8_t* record);
 
 }  // namespace tally

@@ -1,13 +1,16 @@
 #include "tallymon/user_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "shared/number_parse.h"
 #include "shared/text_functions.h"
 #include "shared/working_arithmetic.h"
+#include "tallymon/statistics.h"
 #include "tallymon/user_record.h"
 
 namespace tally {
@@ -96,10 +99,30 @@ struct RunningSums {
   std::int32_t male_count = 0;
   std::int32_t female_count = 0;
   float next_record = 0;
-  float minutes_online = 0, upload_kb = 0, download_kb = 0, uploads = 0, downloads = 0;
-  float logons = 0, posts = 0, email_sent = 0, feedback_sent = 0, timebank_minutes = 0;
-  float age_sum = 0;
+  std::array<float, kStatisticCount> sum{};
 };
+
+constexpr std::size_t kAge = only_statistic_of(Source::age);
+constexpr std::size_t kSexField = kStatistics[only_statistic_of(Source::sex)].offset;
+constexpr std::size_t kBirthDateField = kStatistics[kAge].offset;
+
+// Statistic I's counter in `record` added into its sum (a 16-bit one is a float as it is).
+template <std::size_t I>
+inline void add_counter_of(float& sum, const std::uint8_t* record) {
+  constexpr Statistic s = kStatistics[I];
+  if constexpr (s.source == Source::counter_32) {
+    sum = add_counter(sum, counter_value(record, s));
+  } else if constexpr (s.source == Source::counter_16) {
+    sum = add_rounded(sum, static_cast<float>(counter_value(record, s)));
+  }
+}
+
+// Every counter added, the table unrolled at compile time: each sum stays in its register.
+template <std::size_t... I>
+inline void add_counters(std::array<float, kStatisticCount>& sum, const std::uint8_t* record,
+                         std::index_sequence<I...>) {
+  (add_counter_of<I>(sum[I], record), ...);
+}
 
 // Adds the records of a block from `first` into `running`, each field decoded straight from the
 // block, up to the first record with an empty name or the first whose age takes the general
@@ -110,45 +133,23 @@ struct RunningSums {
 TALLY_SCALAR_LOOP [[gnu::noinline]] int add_records(RunningSums& running, const WholeDate& today,
                                                     const std::uint8_t* block, int first,
                                                     int records) {
-  namespace f = user_field;
-  // One plain local number per sum (a local copy of the struct is packed into vector registers
-  // and unpacked on every record instead).
   std::int32_t male_count = running.male_count, female_count = running.female_count;
-  float next_record = running.next_record, age_sum = running.age_sum;
-  float minutes_online = running.minutes_online, upload_kb = running.upload_kb;
-  float download_kb = running.download_kb, uploads = running.uploads;
-  float downloads = running.downloads, logons = running.logons, posts = running.posts;
-  float email_sent = running.email_sent, feedback_sent = running.feedback_sent;
-  float timebank_minutes = running.timebank_minutes;
+  float next_record = running.next_record;
+  std::array<float, kStatisticCount> sum = running.sum;
   const WholeDate day = today;
   int i = first;
   for (const std::uint8_t* record = block + static_cast<std::size_t>(i) * kUserRecordLength;
        i < records; ++i, record += kUserRecordLength) {
-    if (record[f::user_name] == 0) break;  // the empty name: a count of 0
-    male_count += record[f::sex] == 'M';
-    female_count += record[f::sex] == 'F';
-    upload_kb = add_counter(upload_kb, little_endian_32(record + f::upload_kb));
-    download_kb = add_counter(download_kb, little_endian_32(record + f::download_kb));
-    minutes_online = add_counter(minutes_online, little_endian_32(record + f::minutes_online));
-    // A 16-bit counter is a float as it is.
-    const auto add_16 = [record](float sum, std::size_t offset) {
-      return add_rounded(sum, static_cast<float>(little_endian_16(record + offset)));
-    };
-    uploads = add_16(uploads, f::uploads);
-    downloads = add_16(downloads, f::downloads);
-    timebank_minutes = add_16(timebank_minutes, f::timebank_minutes);
-    posts = add_16(posts, f::posts);
-    logons = add_16(logons, f::logons);
-    email_sent = add_16(email_sent, f::email_sent);
-    feedback_sent = add_16(feedback_sent, f::feedback_sent);
+    if (record[user_field::user_name] == 0) break;  // the empty name: a count of 0
+    male_count += record[kSexField] == 'M';
+    female_count += record[kSexField] == 'F';
+    add_counters(sum, record, std::make_index_sequence<kStatisticCount>());
     next_record = add_rounded(next_record, 1.0f);
-    const int age = direct_user_age(day, record + f::birth_date);
+    const int age = direct_user_age(day, record + kBirthDateField);
     if (age < 0) break;
-    age_sum = add_rounded(age_sum, static_cast<float>(age));
+    sum[kAge] = add_rounded(sum[kAge], static_cast<float>(age));
   }
-  running = {male_count,  female_count,  next_record,      minutes_online, upload_kb,
-             download_kb, uploads,       downloads,        logons,         posts,
-             email_sent,  feedback_sent, timebank_minutes, age_sum};
+  running = {male_count, female_count, next_record, sum};
   return i;
 }
 
@@ -162,11 +163,9 @@ TALLY_SCALAR_LOOP [[gnu::noinline]] int add_records(RunningSums& running, const 
 // spacing is 2^32), so no counter sum passes about 2^56, nor the ages (below 100 each) and the
 // record number (below 2^21) theirs; the largest float is about 2^128.
 void check_overflow(const RunningSums& s) {
-  for (float sum :
-       {s.next_record, s.minutes_online, s.upload_kb, s.download_kb, s.uploads, s.downloads,
-        s.logons, s.posts, s.email_sent, s.feedback_sent, s.timebank_minutes, s.age_sum}) {
-    if (!std::isfinite(sum)) raise_runtime_error(error::overflow);
-  }
+  bool finite = std::isfinite(s.next_record);
+  for (float sum : s.sum) finite = finite && std::isfinite(sum);
+  if (!finite) raise_runtime_error(error::overflow);
 }
 
 Totals totals_of(const RunningSums& s) {
@@ -174,17 +173,7 @@ Totals totals_of(const RunningSums& s) {
   t.next_record = s.next_record;
   t.male_count = static_cast<float>(s.male_count);
   t.female_count = static_cast<float>(s.female_count);
-  t.minutes_online_sum = s.minutes_online;
-  t.upload_kb_sum = s.upload_kb;
-  t.download_kb_sum = s.download_kb;
-  t.uploads_sum = s.uploads;
-  t.downloads_sum = s.downloads;
-  t.logons_sum = s.logons;
-  t.posts_sum = s.posts;
-  t.email_sent_sum = s.email_sent;
-  t.feedback_sent_sum = s.feedback_sent;
-  t.timebank_minutes_sum = s.timebank_minutes;
-  t.age_sum = s.age_sum;
+  t.sum = s.sum;
   return t;
 }
 
@@ -192,7 +181,6 @@ Totals totals_of(const RunningSums& s) {
 
 Totals scan_user_file(ChannelTable& files, int number, float start_record,
                       const CurrentDate& today) {
-  namespace f = user_field;
   const WholeDate whole_today = whole_date(today);
   // The records are read kScanBlockRecords at a time and decoded in place; each read fills the
   // block whole (zero bytes past the end of the file, so the end needs no test of its own: a
@@ -213,14 +201,14 @@ Totals scan_user_file(ChannelTable& files, int number, float start_record,
     for (int i = add_records(sums, whole_today, block.get(), 0, records); i < records;
          i = add_records(sums, whole_today, block.get(), i + 1, records)) {
       const std::uint8_t* record = block.get() + static_cast<std::size_t>(i) * kUserRecordLength;
-      if (record[f::user_name] == 0) {
+      if (record[user_field::user_name] == 0) {
         check_overflow(sums);
         return totals_of(sums);
       }
       // A date for the general path: the record's age is all that add_records left of it.
-      sums.age_sum = add_rounded(
-          sums.age_sum,
-          user_age(today, decode_length_prefixed(record + f::birth_date, f::birth_date_size)));
+      sums.sum[kAge] = add_rounded(
+          sums.sum[kAge], user_age(today, decode_length_prefixed(record + kBirthDateField,
+                                                                 user_field::birth_date_size)));
     }
     check_overflow(sums);
     record_number += records;

@@ -3,10 +3,12 @@
 /// empty name, read in blocks of whole records and decoded in place, every figure added into
 /// running 32-bit sums.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "shared/file_channels.h"
+#include "tallymon/statistics.h"
 #include "tallymon/user_record.h"
 
 namespace tally {
@@ -20,17 +22,7 @@ struct Totals {
   float next_record = 0;  // after the scan: the number of the record with the empty name
   float male_count = 0;
   float female_count = 0;
-  float minutes_online_sum = 0;
-  float upload_kb_sum = 0;
-  float download_kb_sum = 0;
-  float uploads_sum = 0;
-  float downloads_sum = 0;
-  float logons_sum = 0;
-  float posts_sum = 0;
-  float email_sent_sum = 0;
-  float feedback_sent_sum = 0;
-  float timebank_minutes_sum = 0;
-  float age_sum = 0;
+  std::array<float, kStatisticCount> sum{};  // by kStatistics; the sex's is not summed and stays 0
 };
 
 /// The month and the year within the century of the day of the run.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
+#include "tallymon/statistics.h"
 
 namespace tally {
 namespace {
@@ -21,30 +23,33 @@ Totals totals_of(float users) {
 
 TEST(Averages, RoundedAndFractional) {
   Totals t = totals_of(2);
-  t.timebank_minutes_sum = 5;  // 2.5 -> 2
-  t.minutes_online_sum = 7;    // 3.5 -> 4
-  t.logons_sum = -3;           // -1.5 -> -2
-  t.age_sum = -122.8f;         // -61.4 -> -61
-  t.download_kb_sum = 65534;   // 32767
-  t.upload_kb_sum = -65537;    // -32768.5 -> -32768
-  t.posts_sum = 1;             // fractions are not rounded
-  t.email_sent_sum = 5;
-  t.feedback_sent_sum = -3;
-  t.downloads_sum = 2469;
-  t.uploads_sum = 0;
+  t.sum[statistic("timebank_minutes")] = 5;  // 2.5 -> 2
+  t.sum[statistic("minutes_online")] = 7;    // 3.5 -> 4
+  t.sum[statistic("logons")] = -3;           // -1.5 -> -2
+  t.sum[statistic("age")] = -122.8f;         // -61.4 -> -61
+  t.sum[statistic("download_kb")] = 65534;   // 32767
+  t.sum[statistic("upload_kb")] = -65537;    // -32768.5 -> -32768
+  t.sum[statistic("posts")] = 1;             // fractions are not rounded
+  t.sum[statistic("email_sent")] = 5;
+  t.sum[statistic("feedback_sent")] = -3;
+  t.sum[statistic("downloads")] = 2469;
+  t.sum[statistic("uploads")] = 0;
+  t.male_count = 2;
+  t.female_count = 1;
   const Averages a = compute_averages(t, 3);
   EXPECT_EQ(a.user_count, 2);
-  EXPECT_EQ(a.avg_timebank_minutes, 2);
-  EXPECT_EQ(a.avg_minutes_online, 4);
-  EXPECT_EQ(a.avg_logons, -2);
-  EXPECT_EQ(a.avg_age, -61);
-  EXPECT_EQ(a.avg_download_kb, 32767);
-  EXPECT_EQ(a.avg_upload_kb, -32768);
-  EXPECT_EQ(a.avg_posts, 0.5f);
-  EXPECT_EQ(a.avg_email_sent, 2.5f);
-  EXPECT_EQ(a.avg_feedback_sent, -1.5f);
-  EXPECT_EQ(a.avg_downloads, 1234.5f);
-  EXPECT_EQ(a.avg_uploads, 0.0f);
+  EXPECT_EQ(a.average[statistic("timebank_minutes")], 2);
+  EXPECT_EQ(a.average[statistic("minutes_online")], 4);
+  EXPECT_EQ(a.average[statistic("logons")], -2);
+  EXPECT_EQ(a.average[statistic("age")], -61);
+  EXPECT_EQ(a.average[statistic("download_kb")], 32767);
+  EXPECT_EQ(a.average[statistic("upload_kb")], -32768);
+  EXPECT_EQ(a.average[statistic("posts")], 0.5f);
+  EXPECT_EQ(a.average[statistic("email_sent")], 2.5f);
+  EXPECT_EQ(a.average[statistic("feedback_sent")], -1.5f);
+  EXPECT_EQ(a.average[statistic("downloads")], 1234.5f);
+  EXPECT_EQ(a.average[statistic("uploads")], 0.0f);
+  EXPECT_EQ(a.text[statistic("sex")], "Male");
 }
 
 TEST(Averages, UserCountFromTheFirstRecordRead) {
@@ -57,7 +62,7 @@ TEST(Averages, UserCountFromTheFirstRecordRead) {
     SCOPED_TRACE(row.include_sysop);
     Totals t;
     t.next_record = 6;
-    t.logons_sum = 12;
+    t.sum[statistic("logons")] = 12;
     EXPECT_EQ(compute_averages(t, first_user_record(row.include_sysop)).user_count, row.user_count);
   }
 }
@@ -66,32 +71,32 @@ TEST(Averages, QuotientRoundedBeforeItIsNarrowed) {
   // 10270513 / 20001 is 513.499975..., which a 32-bit float would hold as 513.5 and so round to
   // 514; rounded from the extended quotient it is 513.
   Totals t = totals_of(20001);
-  t.minutes_online_sum = 10270513;
-  t.logons_sum = 1;
-  EXPECT_EQ(compute_averages(t, 3).avg_minutes_online, 513);
+  t.sum[statistic("minutes_online")] = 10270513;
+  t.sum[statistic("logons")] = 1;
+  EXPECT_EQ(compute_averages(t, 3).average[statistic("minutes_online")], 513);
 }
 
 TEST(Averages, WhatStopsTheRun) {
   struct Row {
     const char* what;
     float users;
-    float Totals::*sum;
+    std::size_t sum;  // the statistic whose sum is set
     float value;
     int error;
   };
   const Row rows[] = {
-      {"no user counted", 0, &Totals::logons_sum, 0, error::overflow},
-      {"32767.4 minutes", 5, &Totals::minutes_online_sum, 163837, 0},
-      {"32767.5 minutes", 2, &Totals::minutes_online_sum, 65535, error::overflow},
-      {"40000 kilobytes up", 1, &Totals::upload_kb_sum, 40000, error::overflow},
-      {"-32768.5 kilobytes down", 2, &Totals::download_kb_sum, -65537, 0},
-      {"-32769 logons", 1, &Totals::logons_sum, -32769, error::overflow},
-      {"huge fraction is no failure", 1, &Totals::posts_sum, 3e9f, 0},
+      {"no user counted", 0, statistic("logons"), 0, error::overflow},
+      {"32767.4 minutes", 5, statistic("minutes_online"), 163837, 0},
+      {"32767.5 minutes", 2, statistic("minutes_online"), 65535, error::overflow},
+      {"40000 kilobytes up", 1, statistic("upload_kb"), 40000, error::overflow},
+      {"-32768.5 kilobytes down", 2, statistic("download_kb"), -65537, 0},
+      {"-32769 logons", 1, statistic("logons"), -32769, error::overflow},
+      {"huge fraction is no failure", 1, statistic("posts"), 3e9f, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Totals t = totals_of(row.users);
-    t.*row.sum = row.value;
+    t.sum[row.sum] = row.value;
     EXPECT_EQ(error_of([&] { compute_averages(t, 3); }), row.error);
   }
 }
@@ -143,19 +148,19 @@ TEST(BackgroundText, TextFormWithoutItsBlank) {
 TEST(LayoutValues, EachTextFromItsAverage) {
   Totals t;
   t.next_record = 3;  // one user from record 2
-  t.uploads_sum = 1;
-  t.downloads_sum = 22;
-  t.email_sent_sum = 0.25f;
-  t.feedback_sent_sum = 4444;
-  t.posts_sum = -5;
+  t.sum[statistic("uploads")] = 1;
+  t.sum[statistic("downloads")] = 22;
+  t.sum[statistic("email_sent")] = 0.25f;
+  t.sum[statistic("feedback_sent")] = 4444;
+  t.sum[statistic("posts")] = -5;
   const Averages a = compute_averages(t, 2);
   EXPECT_EQ(bulletin_layout("Night Owl BBS", 16).title_column, 15);
   EXPECT_EQ(bulletin_layout("Night Owl BBS", 16).background_text, "16");
-  EXPECT_EQ(a.uploads_text, "1");
-  EXPECT_EQ(a.downloads_text, "22");
-  EXPECT_EQ(a.email_text, ".25");
-  EXPECT_EQ(a.feedback_text, "444");
-  EXPECT_EQ(a.posts_text, "-5");
+  EXPECT_EQ(a.text[statistic("uploads")], "1");
+  EXPECT_EQ(a.text[statistic("downloads")], "22");
+  EXPECT_EQ(a.text[statistic("email_sent")], ".25");
+  EXPECT_EQ(a.text[statistic("feedback_sent")], "444");
+  EXPECT_EQ(a.text[statistic("posts")], "-5");
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "shared/file_channels.h"
 #include "shared/file_system.h"
 #include "support/temp_dir.h"
+#include "tallymon/statistics.h"
 #include "tallymon_fixtures.h"
 
 namespace tally {
@@ -245,6 +248,45 @@ TEST(Bulletins, LongNamesAddLines) {
     ASSERT_EQ(f.status, 0);
     EXPECT_EQ(f.asc, line("%CL") + line(kTop) + row.plain_title + plain_after_title());
     EXPECT_EQ(f.ans, line("%CL|04|17") + line(kTop) + row.coded_title + coded_after_title());
+  }
+}
+
+// A row written alone on the bulletin channel, by the display-code or the plain writer.
+std::string written_row(decltype(&write_plain_row) write, const StatisticRow& row) {
+  Config c;
+  c.border_color = "04";
+  c.text_color = "07";
+  c.info_color = "11";
+  Averages a;
+  a.average[statistic("logons")] = 12;
+  a.text[statistic("sex")] = "Female";
+  testing::TempDir dir;
+  ChannelTable files(native_file_system());
+  open_file_channel(files, dir.file("row"), kBulletinChannel, kNoRecordLength,
+                    ChannelMode::sequential_output);
+  write(files, c, a, row);
+  close_all_channels(files);
+  return testing::read_file(dir.file("row"));
+}
+
+// A row of one statistic ends with the right bar at column 73, after the border code in the
+// display-code bulletin, whose three codes before the tab put it at 82.
+TEST(Bulletins, RowOfOneStatistic) {
+  struct Row {
+    std::size_t statistic;
+    std::string plain;
+    std::string coded;
+  };
+  const Row rows[] = {
+      {statistic("logons"), " Has Logged On 12 Times", " |07Has Logged On|11 12 |07Times"},
+      {statistic("sex"), " Is Of The Female Sex", " |07Is Of The |11Female|07 Sex"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.plain);
+    const StatisticRow alone{row.statistic, kNoStatistic};
+    EXPECT_EQ(written_row(write_plain_row, alone), line(kBar + pad(row.plain, 71) + kBar));
+    EXPECT_EQ(written_row(write_display_code_row, alone),
+              line(kBar + pad(row.coded, 80) + "|04" + kBar));
   }
 }
 

@@ -57,6 +57,11 @@ std::size_t write_requests(std::size_t bytes) {
   return (bytes + 511) / 512;  // one per full buffer of 512 bytes, and the rest at the close
 }
 
+// The bytes of the last of those requests, the one the close makes.
+std::size_t last_write_size(std::size_t bytes) {
+  return bytes - (write_requests(bytes) - 1) * 512;
+}
+
 class GeneratorDiskFull : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,7 +123,9 @@ TEST_F(GeneratorDiskFull, EachBulletinWriteThatFindsTheDiskFull) {
     if (row.nothing_stored) {
       fs.fail(FsCall::write, ENOSPC, nth);
     } else {
-      fs.short_write(100, nth);
+      // Half of what the close writes of the bulletin the failing write belongs to.
+      const std::string& written = row.display_code_finished ? new_plain_ : new_display_code_;
+      fs.short_write(last_write_size(written.size()) / 2, nth);
     }
     Program rt("TALLYMON", fs);
     EXPECT_EQ(testing::run_generator(rt, dir_.path(), kDate), error::disk_full);

@@ -11,6 +11,7 @@
 #include "shared/text_functions.h"
 #include "shared/working_arithmetic.h"
 #include "support/temp_dir.h"
+#include "tallymon/statistics.h"
 #include "tallymon/user_record.h"
 #include "tallymon_fixtures.h"
 
@@ -35,20 +36,22 @@ TEST(UserRecordDecoding, EveryFieldAtItsOffset) {
   u.feedback_sent = 6;
   u.timebank_minutes = 7;
   const std::string bytes = testing::user_record(u);
-  const UserRecord r = decode_user_record(reinterpret_cast<const std::uint8_t*>(bytes.data()));
-  EXPECT_EQ(r.user_name, "Carla Castillo");
-  EXPECT_EQ(r.birth_date, "08/08/63");
-  EXPECT_EQ(r.sex, 'F');
-  EXPECT_EQ(r.minutes_online, 70000);
-  EXPECT_EQ(r.upload_kb, -5);
-  EXPECT_EQ(r.download_kb, 123456789);
-  EXPECT_EQ(r.uploads, -1);
-  EXPECT_EQ(r.downloads, 2);
-  EXPECT_EQ(r.logons, 32767);
-  EXPECT_EQ(r.posts, -32768);
-  EXPECT_EQ(r.email_sent, 5);
-  EXPECT_EQ(r.feedback_sent, 6);
-  EXPECT_EQ(r.timebank_minutes, 7);
+  const auto* record = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  namespace f = user_field;
+  EXPECT_EQ(decode_length_prefixed(record + f::user_name, f::user_name_size), "Carla Castillo");
+  EXPECT_EQ(decode_length_prefixed(record + f::birth_date, f::birth_date_size), "08/08/63");
+  EXPECT_EQ(record[f::sex], 'F');
+  const auto counter = [record](std::size_t i) { return counter_value(record, kStatistics[i]); };
+  EXPECT_EQ(counter(statistic("minutes_online")), 70000);
+  EXPECT_EQ(counter(statistic("upload_kb")), -5);
+  EXPECT_EQ(counter(statistic("download_kb")), 123456789);
+  EXPECT_EQ(counter(statistic("uploads")), -1);
+  EXPECT_EQ(counter(statistic("downloads")), 2);
+  EXPECT_EQ(counter(statistic("logons")), 32767);
+  EXPECT_EQ(counter(statistic("posts")), -32768);
+  EXPECT_EQ(counter(statistic("email_sent")), 5);
+  EXPECT_EQ(counter(statistic("feedback_sent")), 6);
+  EXPECT_EQ(counter(statistic("timebank_minutes")), 7);
 }
 
 TEST(UserRecordDecoding, LengthByteCutAtTheFieldWidth) {
@@ -57,9 +60,11 @@ TEST(UserRecordDecoding, LengthByteCutAtTheFieldWidth) {
   record.replace(1, 36, std::string(35, 'n') + "N");  // byte 37 onwards is 0x5A
   record[108] = 9;
   record.replace(109, 8, "12/25/70");  // byte 117 onwards is 0x5A
-  const UserRecord r = decode_user_record(reinterpret_cast<const std::uint8_t*>(record.data()));
-  EXPECT_EQ(r.user_name, std::string(35, 'n') + "N");
-  EXPECT_EQ(r.birth_date, "12/25/70");
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.data());
+  EXPECT_EQ(decode_length_prefixed(bytes + user_field::user_name, user_field::user_name_size),
+            std::string(35, 'n') + "N");
+  EXPECT_EQ(decode_length_prefixed(bytes + user_field::birth_date, user_field::birth_date_size),
+            "12/25/70");
 }
 
 TEST(CurrentDate, MonthAndYearWithinTheCentury) {
@@ -311,7 +316,7 @@ TEST_F(UserFileScan, WhereTheScanEnds) {
     SCOPED_TRACE(row.what);
     const Totals t = scan(row.bytes, row.start_record);
     EXPECT_EQ(t.next_record, row.next_record);
-    EXPECT_EQ(t.logons_sum, row.logons_sum);
+    EXPECT_EQ(t.sum[statistic("logons")], row.logons_sum);
   }
 }
 
@@ -321,7 +326,7 @@ TEST_F(UserFileScan, PartialLastRecordCompletedWithZeros) {
   const std::string full = testing::user_file({user("Sysop", 5), user("Cut Short", 7, 'F')});
   const Totals t = scan(full.substr(0, 1567 * 2 + 100), 2);
   EXPECT_EQ(t.next_record, 4);
-  EXPECT_EQ(t.logons_sum, 5);
+  EXPECT_EQ(t.sum[statistic("logons")], 5);
   EXPECT_EQ(t.female_count, 0);
   EXPECT_EQ(t.male_count, 1);
 }
@@ -355,17 +360,17 @@ TEST_F(UserFileScan, EverySumAndTheSexes) {
   EXPECT_EQ(t.next_record, 6);
   EXPECT_EQ(t.male_count, 1);
   EXPECT_EQ(t.female_count, 1);
-  EXPECT_EQ(t.minutes_online_sum, 1501);
-  EXPECT_EQ(t.upload_kb_sum, 90);
-  EXPECT_EQ(t.download_kb_sum, 70101);
-  EXPECT_EQ(t.uploads_sum, 5);
-  EXPECT_EQ(t.downloads_sum, -6);
-  EXPECT_EQ(t.logons_sum, 27);
-  EXPECT_EQ(t.posts_sum, 5);
-  EXPECT_EQ(t.email_sent_sum, 9);
-  EXPECT_EQ(t.feedback_sent_sum, 1);
-  EXPECT_EQ(t.timebank_minutes_sum, 15);
-  EXPECT_EQ(t.age_sum, 128);
+  EXPECT_EQ(t.sum[statistic("minutes_online")], 1501);
+  EXPECT_EQ(t.sum[statistic("upload_kb")], 90);
+  EXPECT_EQ(t.sum[statistic("download_kb")], 70101);
+  EXPECT_EQ(t.sum[statistic("uploads")], 5);
+  EXPECT_EQ(t.sum[statistic("downloads")], -6);
+  EXPECT_EQ(t.sum[statistic("logons")], 27);
+  EXPECT_EQ(t.sum[statistic("posts")], 5);
+  EXPECT_EQ(t.sum[statistic("email_sent")], 9);
+  EXPECT_EQ(t.sum[statistic("feedback_sent")], 1);
+  EXPECT_EQ(t.sum[statistic("timebank_minutes")], 15);
+  EXPECT_EQ(t.sum[statistic("age")], 128);
 }
 
 TEST_F(UserFileScan, SumsRoundedToThirtyTwoBitsAfterEachAddition) {
@@ -374,7 +379,7 @@ TEST_F(UserFileScan, SumsRoundedToThirtyTwoBitsAfterEachAddition) {
   std::vector<User> users = {user("A", 0), user("B", 0), user("C", 0), user("D", 0)};
   users[0].minutes_online = 16777216;
   for (int i = 1; i < 4; ++i) users[i].minutes_online = 1;
-  EXPECT_EQ(scan(testing::user_file(users), 2).minutes_online_sum, 16777216.0f);
+  EXPECT_EQ(scan(testing::user_file(users), 2).sum[statistic("minutes_online")], 16777216.0f);
 }
 
 TEST_F(UserFileScan, CountersBeyondTwoToTheTwentyFour) {
@@ -391,8 +396,8 @@ TEST_F(UserFileScan, CountersBeyondTwoToTheTwentyFour) {
     users.back().download_kb = downloads[i];
   }
   const Totals t = scan(testing::user_file(users), 2);
-  EXPECT_EQ(t.upload_kb_sum, 2164260864.0f);
-  EXPECT_EQ(t.download_kb_sum, -2164260864.0f);
+  EXPECT_EQ(t.sum[statistic("upload_kb")], 2164260864.0f);
+  EXPECT_EQ(t.sum[statistic("download_kb")], -2164260864.0f);
 }
 
 // Dates for the general path among the others, at the edges of the blocks the scan reads and
@@ -410,9 +415,9 @@ TEST_F(UserFileScan, GeneralPathDatesAnywhereInTheBlocks) {
   const Totals t = scan(testing::user_file(users), 2);
   const int general = static_cast<int>(std::size(general_at));
   EXPECT_EQ(t.next_record, 2 + records);
-  EXPECT_EQ(t.logons_sum, records);
+  EXPECT_EQ(t.sum[statistic("logons")], records);
   EXPECT_EQ(t.male_count, records);
-  EXPECT_EQ(t.age_sum, 41.0f * (records - general) + 36.0f * general);
+  EXPECT_EQ(t.sum[statistic("age")], 41.0f * (records - general) + 36.0f * general);
 }
 
 }  // namespace
