@@ -101,12 +101,6 @@ COORD model_origin(HANDLE out) {
   return {0, top};
 }
 
-// The start of the row below the last row written, 0-based, at most the screen's last row.
-int row_below(const Screen& screen, int used_rows) {
-  const int cursor_row = screen.column > 0 ? screen.row + 1 : screen.row;
-  return std::min(std::max(cursor_row, used_rows), kScreenRows - 1);
-}
-
 }  // namespace
 
 ConsoleRestore::ConsoleRestore() : saved_(std::make_unique<Saved>()) {}
@@ -116,7 +110,7 @@ ConsoleRestore::~ConsoleRestore() {
   if (g_registered == saved_.get()) g_registered = nullptr;
 }
 
-void ConsoleRestore::enter(const ConsoleModes& modes) {
+void ConsoleRestore::enter(const TerminalModes& modes) {
   Saved& saved = *saved_;
   saved.input = GetStdHandle(STD_INPUT_HANDLE);
   saved.output = output_handle();
@@ -154,7 +148,7 @@ void ConsoleRestore::restore() {
   restore_saved(saved_.get(), false);
 }
 
-void ConsoleRestore::note_row_below(int row) {
+void ConsoleRestore::note_row_below(int row, int) {
   InterlockedExchange(&saved_->below_row, row);
 }
 
@@ -189,7 +183,9 @@ void WindowsConsolePresenter::present(const Screen& screen, const ConsoleUpdate&
   const CONSOLE_CURSOR_INFO cursor{console_cursor_size(screen.cursor_shape), TRUE};
   SetConsoleCursorInfo(out, &cursor);
   SetConsoleTextAttribute(out, console_attribute(screen.attribute));
-  restore_.note_row_below(origin.Y + row_below(screen, update.used_rows));
+  // At most the screen's last row: the console's buffer ends there.
+  restore_.note_row_below(origin.Y + std::min(row_below(screen, update.used_rows), kScreenRows - 1),
+                          kScreenRows);
 }
 
 void WindowsConsolePresenter::finish(const Screen& screen, const ConsoleUpdate& update) {

@@ -8,39 +8,38 @@
 
 #include "shared/console.h"
 #include "shared/console_cells.h"
+#include "shared/platform.h"
 
 namespace tally {
 
-struct ConsoleModes {
-  bool input = false;               // standard input is a console: single keys on it
-  bool output = false;              // standard output is a console
-  bool break_key_is_input = false;  // Ctrl-C arrives as the key 0x03 and Ctrl-Break as well
-};
-
-/// The console's own settings and everything needed to give them back, prepared beforehand so
-/// that the console's event handler (which runs on a thread of its own) can use it. One object
-/// for the whole run, owned by run_main; its end restores what is not yet restored.
-class ConsoleRestore {
+/// The terminal guard of Windows (TerminalGuard): the console's own settings and everything
+/// needed to give them back, prepared beforehand so that the console's event handler (which runs
+/// on a thread of its own) can use it. One object for the whole run, owned by the platform; its
+/// end restores what is not yet restored.
+class ConsoleRestore final : public TerminalGuard {
  public:
   struct Saved;  // the state the event handler reads, in console_win.cc
 
   ConsoleRestore();
-  ~ConsoleRestore();
-  ConsoleRestore(const ConsoleRestore&) = delete;
-  ConsoleRestore& operator=(const ConsoleRestore&) = delete;
+  ~ConsoleRestore() override;
 
-  /// Changes the settings `modes` asks for and arranges their restoring at exit and at the
-  /// console's events: Ctrl-C and Ctrl-Break (the break key: put into the input as Ctrl-C where
-  /// it is input, otherwise the end of the process with the break end's status), the window
-  /// closed, a log-off or a shut-down. Each event that ends the process also removes the named
-  /// temporary files of output files still open. Call once, before any output.
-  void enter(const ConsoleModes& modes);
-  /// Restores every setting enter changed; later calls do nothing.
-  void restore();
-  /// Where an end by a console event leaves the cursor: the start of console row `row`.
-  void note_row_below(int row);
-  /// Puts the cursor there.
+  /// Changes the settings `modes` asks for (input: single keys; output: the console's own wrap
+  /// at the line end off; the cursor's shape is the console's anyway) and arranges their
+  /// restoring at exit and at the console's events: Ctrl-C and Ctrl-Break (the break key: put
+  /// into the input as Ctrl-C where it is input, otherwise the end of the process with the break
+  /// end's status), the window closed, a log-off or a shut-down. Each event that ends the process
+  /// also removes the named temporary files of output files still open. Call once, before any
+  /// output.
+  void enter(const TerminalModes& modes) override;
+  void restore() override;
+  /// `row` is a row of the console's buffer; the buffer holds it, so `terminal_rows` does not
+  /// matter.
+  void note_row_below(int row, int terminal_rows) override;
+  /// Puts the cursor at the row noted.
   void move_below();
+  /// None: a console is not resized under the model nor stopped.
+  Events take_events() override { return {}; }
+  int wake_handle() const override { return -1; }
 
  private:
   std::unique_ptr<Saved> saved_;

@@ -1,11 +1,13 @@
 #pragma once
-/// Where keys come from: the interface the line entry reads keys through, and on Windows the key
-/// source of this process's standard input: the console's keyboard when standard input is one,
-/// else the bytes of standard input, each one key. On POSIX run_main makes its sources itself
-/// (key_sources_posix.h), the terminal's with the wake-up of its presenter.
+/// Where keys come from: the interface the line entry reads keys through, and the source of a
+/// standard input that is not a terminal, whose bytes are the keys. The platform makes the key
+/// source of a run (Platform::key_source): the terminal's own (key_sources_posix.h, and the
+/// console's in platform_win.cc), or StdinKeySource over its reading of standard input.
 
-#include <memory>
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "shared/key_decoder.h"
 
@@ -21,9 +23,25 @@ class KeySource {
   virtual void discard_pending() = 0;
 };
 
-/// Windows (key_sources_win.cc): the key source of this process's standard input: the console's
-/// keyboard (already set up for single keys) when `stdin_is_terminal`, otherwise its bytes as
-/// they stand.
-std::unique_ptr<KeySource> native_key_source(bool stdin_is_terminal);
+/// Bytes of a standard input that is not a terminal, each one key (Key::Kind::byte) as it
+/// stands: no sequences are decoded and 0x7F stays 0x7F.
+class StdinKeySource : public KeySource {
+ public:
+  /// Reads at most `size` bytes into `data`: the count, 0 at the end, negative on failure.
+  using ReadBytes = std::function<long(unsigned char* data, std::size_t size)>;
+
+  explicit StdinKeySource(ReadBytes read) : read_(std::move(read)) {}
+  /// The next byte; nullopt at the end of the input (or on a read error), and ever after.
+  std::optional<Key> next_key() override;
+  /// Nothing: the rest of a file or pipe is input yet to come, not keys typed ahead.
+  void discard_pending() override {}
+
+ private:
+  ReadBytes read_;
+  unsigned char buffer_[4096];
+  std::size_t count_ = 0;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace tally

@@ -83,18 +83,8 @@ void TerminalKeySource::discard_pending() {
   }
 }
 
-std::optional<Key> StdinKeySource::next_key() {
-  if (position_ == count_) {
-    if (ended_) return std::nullopt;
-    const long n = read_some(fd_, buffer_, sizeof buffer_);
-    if (n <= 0) {
-      ended_ = true;
-      return std::nullopt;
-    }
-    count_ = static_cast<std::size_t>(n);
-    position_ = 0;
-  }
-  return byte_key(buffer_[position_++]);
+StdinKeySource::ReadBytes read_from(int fd) {
+  return [fd](unsigned char* data, std::size_t size) { return read_some(fd, data, size); };
 }
 
 }  // namespace tally

@@ -1,8 +1,7 @@
 #pragma once
 /// The two places keys come from on POSIX: a terminal in raw mode, whose special keys arrive as
-/// escape sequences, and standard input that is not a terminal, whose bytes are the keys.
+/// escape sequences, and standard input that is not a terminal, read for a StdinKeySource.
 
-#include <cstddef>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -52,22 +51,7 @@ class TerminalKeySource : public KeySource {
   std::deque<Key> keys_;
 };
 
-/// Bytes of a standard input that is not a terminal, each one key (Key::Kind::byte) as it
-/// stands: no sequences are decoded and 0x7F stays 0x7F.
-class StdinKeySource : public KeySource {
- public:
-  explicit StdinKeySource(int fd) : fd_(fd) {}
-  /// The next byte; nullopt at the end of the input (or on a read error).
-  std::optional<Key> next_key() override;
-  /// Nothing: the rest of a file or pipe is input yet to come, not keys typed ahead.
-  void discard_pending() override {}
-
- private:
-  int fd_;
-  unsigned char buffer_[4096];
-  std::size_t count_ = 0;
-  std::size_t position_ = 0;
-  bool ended_ = false;
-};
+/// The reading of `fd` for a StdinKeySource: one read, retried after a signal.
+StdinKeySource::ReadBytes read_from(int fd);
 
 }  // namespace tally

@@ -28,7 +28,14 @@ struct MainOptions {
 /// anything. Otherwise runs `body` through run_program, restores the terminal and writes the
 /// error's line to standard error. `module` is the eight-character module name of the error
 /// report. Returns the exit status: 0, the error number, 130 after the break end, or 2.
+/// Made on the platform of this process (native_platform).
 int run_main(const std::string& module, const MainOptions& options,
+             const std::function<void(Program&)>& body);
+
+class Platform;
+/// The same run on `platform`: the policy above is this function's, the platform only answers
+/// what it is asked (its facts, its terminal, presenter, keys and streams).
+int run_main(Platform& platform, const std::string& module, const MainOptions& options,
              const std::function<void(Program&)>& body);
 
 }  // namespace tally

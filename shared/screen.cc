@@ -74,4 +74,9 @@ void screen_set_foreground(Screen& screen, int foreground) {
   screen.attribute = make_attribute(foreground & 0x0F, background_of(screen.attribute), blink);
 }
 
+int row_below(const Screen& screen, int used_rows) {
+  const int cursor_row = screen.column > 0 ? screen.row + 1 : screen.row;
+  return std::min(std::max(cursor_row, used_rows), kScreenRows);
+}
+
 }  // namespace tally

@@ -17,54 +17,35 @@
 #include <utility>
 
 #include "shared/console.h"
+#include "shared/platform.h"
 #include "shared/terminal_render.h"
 
 namespace tally {
 
-struct TerminalModes {
-  bool input = false;               // standard input is a terminal: raw mode on it
-  bool output = false;              // standard output is a terminal: line wrap off on it
-  bool break_key_is_input = false;  // Ctrl-C arrives as the byte 0x03 instead of SIGINT
-  bool cursor_shapes = true;        // the terminal understands the cursor shape sequence
-};
-
-/// The terminal's own settings and everything needed to give them back, prepared beforehand so
-/// that a signal handler can use it. One object for the whole run, owned by run_main; its end
-/// restores what is not yet restored.
-class TerminalRestore {
+/// The terminal guard of POSIX (TerminalGuard): the terminal's own settings and everything
+/// needed to give them back, prepared beforehand so that a signal handler can use it. One object
+/// for the whole run, owned by the platform; its end restores what is not yet restored.
+class TerminalRestore final : public TerminalGuard {
  public:
   struct Saved;  // the signal-safe state, in terminal_posix.cc
 
   TerminalRestore();
-  ~TerminalRestore();
-  TerminalRestore(const TerminalRestore&) = delete;
-  TerminalRestore& operator=(const TerminalRestore&) = delete;
+  ~TerminalRestore() override;
 
   /// Changes the settings `modes` asks for and arranges their restoring at exit and on the
   /// signals above (a signal the process ignores stays ignored). The handlers of the ending
   /// signals and crashes are installed even when no setting changes: they also remove the named
   /// temporary files of output files still open. Call once, before any output. A terminal whose
   /// settings cannot be read is left as it is.
-  void enter(const TerminalModes& modes);
-  /// Restores every setting enter changed; later calls do nothing.
-  void restore();
-  /// Where a signal's end leaves the cursor: the start of `row` (0-based) of a terminal of
-  /// `terminal_rows` rows; past its last row, a line end there scrolls the text up.
-  void note_row_below(int row, int terminal_rows = kScreenRows);
-  /// The bytes that move the cursor there.
+  void enter(const TerminalModes& modes) override;
+  void restore() override;
+  void note_row_below(int row, int terminal_rows) override;
+  /// The bytes that move the cursor to the row noted.
   std::string_view move_below() const;
-
-  /// What happened to the terminal since the last call: resized (SIGWINCH) or taken back after
-  /// the process was stopped (SIGCONT). Either asks for a full repaint.
-  struct Events {
-    bool resized = false;
-    bool continued = false;
-    bool any() const { return resized || continued; }
-  };
-  Events take_events();
-  /// Readable when take_events has something: a key loop waits on it beside the keyboard.
-  /// -1 when the terminal was not entered.
-  int wake_fd() const;
+  /// Resized is SIGWINCH, continued SIGCONT.
+  Events take_events() override;
+  /// The wake pipe's reading end; -1 when the terminal was not entered.
+  int wake_handle() const override;
 
  private:
   std::unique_ptr<Saved> saved_;

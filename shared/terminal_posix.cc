@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -234,13 +233,6 @@ void append(TerminalRestore::Saved& saved, const char* text) {
   saved.restore_length += n;
 }
 
-// The start of the row below the last row written, 0-based; kScreenRows when the text reaches
-// the last row.
-int row_below(const Screen& screen, int used_rows) {
-  const int cursor_row = screen.column > 0 ? screen.row + 1 : screen.row;
-  return std::min(std::max(cursor_row, used_rows), kScreenRows);
-}
-
 }  // namespace
 
 TerminalRestore::TerminalRestore() : saved_(std::make_unique<Saved>()) {}
@@ -332,7 +324,7 @@ TerminalRestore::Events TerminalRestore::take_events() {
   return events;
 }
 
-int TerminalRestore::wake_fd() const {
+int TerminalRestore::wake_handle() const {
   return saved_->wake[0];
 }
 

@@ -1,7 +1,6 @@
 // tallyset: the configuration dialog that writes tallymon.cfg.
-#include <cstdio>
-
 #include "shared/command_line.h"
+#include "shared/platform.h"
 #include "shared/program_main.h"
 #include "tallymon/config_check.h"
 #include "tallymon/run.h"
@@ -16,10 +15,11 @@ int main(int argc, char** argv) {
         tally::run_tallyset(program.console, program.files, *program.keys);
       });
   // The terminal is given back by now: a file whose answers tallymon would find fault with is
-  // named on standard error, below the dialog's last screen.
+  // named on standard error, below the dialog's last screen, written as every other line there
+  // (the same bytes on every system).
   if (status == 0 && tally::check_main("tallyset", tally::current_date_text(), true) == 1) {
-    std::fputs("tallyset: tallymon would find problems in these answers; see 'tallymon --check'\n",
-               stderr);
+    tally::native_platform()->write_error(
+        "tallyset: tallymon would find problems in these answers; see 'tallymon --check'\n");
   }
   return status;
 }

@@ -19,6 +19,7 @@
 #include "shared/console_win.h"
 #include "shared/file_system.h"
 #include "shared/key_sources.h"
+#include "shared/platform.h"
 #include "shared/program.h"
 #include "shared/program_end.h"
 #include "support/temp_dir.h"
@@ -104,7 +105,7 @@ TEST(WindowsConsole, DialogScreensAreWrittenCellForCell) {
   const CONSOLE_CURSOR_INFO before{40, TRUE};
   SetConsoleCursorInfo(console.handle(), &before);
 
-  ConsoleModes modes;
+  TerminalModes modes;
   modes.output = true;
   ConsoleRestore restore;
   restore.enter(modes);
@@ -171,12 +172,13 @@ TEST(WindowsConsole, KeySourceTranslatesEventsAndTheBreakKey) {
   DWORD written = 0;
   ASSERT_TRUE(WriteConsoleInputW(input, records, static_cast<DWORD>(std::size(records)), &written));
 
-  ConsoleModes modes;
+  TerminalModes modes;
   modes.input = true;
   modes.break_key_is_input = true;
   ConsoleRestore restore;
   restore.enter(modes);
-  const std::unique_ptr<KeySource> keys = native_key_source(true);
+  const std::unique_ptr<Platform> platform = native_platform();
+  const std::unique_ptr<KeySource> keys = platform->key_source(true);
   const std::vector<Key> expected = {byte_key('a'),
                                      {Key::Kind::shift_tab, 0},
                                      byte_key(0x1B),

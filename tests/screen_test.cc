@@ -151,5 +151,23 @@ TEST(ScreenModel, ForegroundNumbersAndBlinking) {
   }
 }
 
+// Where the text ends, for the cursor left below it: the cursor's row counts once it has left
+// column 0, the rows in use always, and below the last row is past the screen.
+TEST(ScreenModel, RowBelowTheLastRowWritten) {
+  struct Case {
+    int row, column, used_rows, below;
+  };
+  const Case cases[] = {
+      {3, 0, 0, 3}, {3, 5, 0, 4}, {3, 0, 10, 10}, {12, 80, 4, 13}, {24, 10, 0, 25}, {24, 0, 25, 25},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.row = c.row;
+    screen.column = c.column;
+    EXPECT_EQ(row_below(screen, c.used_rows), c.below)
+        << "row " << c.row << " column " << c.column << " used " << c.used_rows;
+  }
+}
+
 }  // namespace
 }  // namespace tally

@@ -108,7 +108,7 @@ TEST(StdinKeys, BytesAreKeysAsTheyStandThenTheEnd) {
   const std::string bytes = "a\x1b[A\x7f\r\n\xC3";
   ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   close(fds[1]);
-  StdinKeySource source(fds[0]);
+  StdinKeySource source(read_from(fds[0]));
   source.discard_pending();  // a pipe's bytes are input to come, not keys typed ahead
   for (unsigned char b : bytes) {
     EXPECT_EQ(source.next_key(), std::optional<Key>(byte_key(b)));

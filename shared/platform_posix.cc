@@ -1,0 +1,91 @@
+// The platform of POSIX: a terminal in raw mode (TerminalRestore, terminal_posix.cc), drawn on by
+// TerminalPresenter, its keys decoded by TerminalKeySource (key_sources_posix.cc).
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+#include "shared/drive_map.h"
+#include "shared/key_sources_posix.h"
+#include "shared/platform.h"
+#include "shared/terminal.h"
+
+namespace tally {
+namespace {
+
+class PosixPlatform final : public Platform {
+ public:
+  const char* drive_map_text() override { return std::getenv(kDriveMapVariable); }
+
+  bool input_is_terminal() override { return isatty(STDIN_FILENO) == 1; }
+
+  OutputScreen output_screen() override {
+    term_ = std::getenv("TERM");
+    size_ = terminal_size(STDOUT_FILENO);
+    OutputScreen screen;
+    screen.is_terminal = isatty(STDOUT_FILENO) == 1;
+    if (!can_draw_on(term_, size_)) screen.refusal = terminal_refusal(term_, size_);
+    screen.cursor_shapes = terminal_has_cursor_shapes(term_);
+    cursor_shapes_ = screen.cursor_shapes;
+    return screen;
+  }
+
+  void prepare_process() override {
+    // A file-size limit then fails the write with EFBIG, which is reported as a full disk,
+    // instead of ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // A reader of the transcript that has gone fails the write with EPIPE, told at the end like
+    // a full disk under the transcript, instead of ending the process before the bulletins are
+    // done.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+
+  TerminalGuard& terminal() override { return terminal_; }
+
+  std::unique_ptr<ConsolePresenter> screen_presenter(const std::string& program) override {
+    RenderOptions options;
+    options.cursor_shapes = cursor_shapes_;
+    if (size_.rows == kMinimumRows) options.rows = kMinimumRows;
+    auto shown = std::make_unique<TerminalPresenter>(STDOUT_FILENO, options, terminal_, program);
+    presenter_ = shown.get();
+    return shown;
+  }
+
+  std::unique_ptr<KeySource> key_source(bool input_is_terminal) override {
+    if (!input_is_terminal) return std::make_unique<StdinKeySource>(read_from(STDIN_FILENO));
+    auto typed = std::make_unique<TerminalKeySource>(STDIN_FILENO);
+    TerminalPresenter* const shown = presenter_;
+    typed->set_wake(terminal_.wake_handle(), [this, shown] {
+      if (shown != nullptr) {
+        shown->refresh();
+      } else {
+        (void)terminal_.take_events();  // nothing drawn: nothing to repaint
+      }
+    });
+    if (shown != nullptr) {
+      typed->set_hold([shown] { return shown->showing_size_message(); },
+                      [shown] { shown->hold_key(); });
+    }
+    return typed;
+  }
+
+  int write_output(std::string_view bytes) override { return write_all(STDOUT_FILENO, bytes); }
+
+  void write_error(std::string_view bytes) override { write_all(STDERR_FILENO, bytes); }
+
+ private:
+  const char* term_ = nullptr;
+  TerminalSize size_;
+  bool cursor_shapes_ = true;
+  TerminalRestore terminal_;
+  TerminalPresenter* presenter_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> native_platform() {
+  return std::make_unique<PosixPlatform>();
+}
+
+}  // namespace tally

@@ -1,0 +1,191 @@
+// The run policy of run_main on a platform that only records what it is asked: when the terminal
+// is entered and given back, what reaches standard output and standard error, and in which
+// order, and the exit status.
+
+#include "shared/program_main.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/platform.h"
+#include "shared/runtime_errors.h"
+#include "shared/text_output.h"
+
+namespace tally {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class RecordingGuard final : public TerminalGuard {
+ public:
+  explicit RecordingGuard(Log& log) : log_(log) {}
+  void enter(const TerminalModes& modes) override {
+    log_.push_back(std::string("enter") + (modes.input ? " input" : "") +
+                   (modes.output ? " output" : "") + (modes.break_key_is_input ? " break" : ""));
+  }
+  void restore() override { log_.push_back("restore"); }
+  void note_row_below(int, int) override {}
+  Events take_events() override { return {}; }
+  int wake_handle() const override { return -1; }
+
+ private:
+  Log& log_;
+};
+
+class NoKeys final : public KeySource {
+ public:
+  std::optional<Key> next_key() override { return std::nullopt; }
+  void discard_pending() override {}
+};
+
+class DrawnScreen final : public ConsolePresenter {
+ public:
+  explicit DrawnScreen(Log& log) : log_(log) {}
+  void row_departed(std::string_view) override {}
+  void present(const Screen&, const ConsoleUpdate&) override {}
+  void finish(const Screen&, const ConsoleUpdate&) override { log_.push_back("screen finished"); }
+
+ private:
+  Log& log_;
+};
+
+struct FakeFacts {
+  const char* drive_map = nullptr;
+  bool input_is_terminal = false;
+  OutputScreen screen{};
+  int output_errno = 0;  // what every write of standard output fails with
+};
+
+class FakePlatform final : public Platform {
+ public:
+  explicit FakePlatform(FakeFacts facts) : facts_(std::move(facts)) {}
+  const char* drive_map_text() override { return facts_.drive_map; }
+  bool input_is_terminal() override { return facts_.input_is_terminal; }
+  OutputScreen output_screen() override { return facts_.screen; }
+  void prepare_process() override { log.push_back("prepare"); }
+  TerminalGuard& terminal() override { return guard_; }
+  std::unique_ptr<ConsolePresenter> screen_presenter(const std::string& program) override {
+    log.push_back("screen for '" + program + "'");
+    return std::make_unique<DrawnScreen>(log);
+  }
+  std::unique_ptr<KeySource> key_source(bool input_is_terminal) override {
+    log.push_back(input_is_terminal ? "typed keys" : "stdin keys");
+    return std::make_unique<NoKeys>();
+  }
+  int write_output(std::string_view bytes) override {
+    log.push_back("stdout: " + std::string(bytes));
+    return facts_.output_errno;
+  }
+  void write_error(std::string_view bytes) override {
+    log.push_back("stderr: " + std::string(bytes));
+  }
+
+  Log log;
+
+ private:
+  FakeFacts facts_;
+  RecordingGuard guard_{log};
+};
+
+void say_done(Program& program) {
+  console_statement(program.console).text("Done.", Ending::line_end);
+}
+
+void fail_for_reason(Program& program) {
+  say_done(program);
+  ErrorCause cause;
+  cause.reason = "no such board";
+  throw RuntimeError(error::file_not_found, ErrorLocation{0x1A2F, 0x030F}, cause);
+}
+
+const OutputScreen kTerminal{true, "", true};
+const OutputScreen kTooSmall{true, "needs a terminal of at least 80 x 24; this one is 60 x 20",
+                             true};
+
+TEST(RunMain, PolicyOverThePlatform) {
+  const std::string no_space =
+      "stderr: tallymon: standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
+  struct Case {
+    const char* name;
+    FakeFacts facts;
+    MainOptions options;
+    void (*body)(Program&);
+    int status;
+    Log log;
+  };
+  const Case cases[] = {
+      {"a transcript, the input left alone",
+       {},
+       {},
+       say_done,
+       0,
+       {"prepare", "enter", "stdin keys", "stdout: Done.\n", "restore"}},
+      {"a failed transcript write turns a normal end into 61, told after the restore",
+       {.output_errno = ENOSPC},
+       {},
+       say_done,
+       61,
+       {"prepare", "enter", "stdin keys", "stdout: Done.\n", "restore", no_space}},
+      {"after an error end the error's number stays, its cause line after the restore",
+       {.output_errno = ENOSPC},
+       {},
+       fail_for_reason,
+       53,
+       {"prepare", "enter", "stdin keys", "stdout: Done.\n",
+        "stderr: File not found in module TALLYMON at address 1A2F:030F\n", "restore",
+        "stderr: tallymon: File not found: no such board\n", no_space}},
+      {"a redirected run at a terminal leaves the input alone",
+       {.input_is_terminal = true},
+       {},
+       say_done,
+       0,
+       {"prepare", "enter", "typed keys", "stdout: Done.\n", "restore"}},
+      {"a drawn screen: raw input, the presenter without the size message's name",
+       {.input_is_terminal = true, .screen = kTerminal},
+       {},
+       say_done,
+       0,
+       {"prepare", "enter input output", "screen for ''", "typed keys", "screen finished",
+        "restore"}},
+      {"a dialog: raw input with the break key, its name for the size message",
+       {.input_is_terminal = true, .screen = kTerminal},
+       {.break_key_is_input = true, .needs_screen = true},
+       say_done,
+       0,
+       {"prepare", "enter input output break", "screen for 'tallymon'", "typed keys",
+        "screen finished", "restore"}},
+      {"a program that does not need the screen goes on at a small terminal as a transcript",
+       {.screen = kTooSmall},
+       {},
+       say_done,
+       0,
+       {"prepare", "enter", "stdin keys", "stdout: Done.\n", "restore"}},
+      {"a program that needs the screen, at a small terminal: 2 and nothing else",
+       {.input_is_terminal = true, .screen = kTooSmall},
+       {.needs_screen = true},
+       say_done,
+       2,
+       {"stderr: tallymon: needs a terminal of at least 80 x 24; this one is 60 x 20\n"}},
+      {"a malformed drive map: 2 before anything is touched",
+       {.drive_map = "C/home", .input_is_terminal = true, .screen = kTerminal},
+       {},
+       say_done,
+       2,
+       {"stderr: tallymon: TALLY_DRIVES: entry \"C/home\" is not a drive letter, \"=\" and a "
+        "directory\n"}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform(c.facts);
+    EXPECT_EQ(run_main(platform, "TALLYMON", c.options, c.body), c.status) << c.name;
+    EXPECT_EQ(platform.log, c.log) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tally
