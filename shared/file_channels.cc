@@ -52,12 +52,12 @@ FileChannel& channel_in_mode(ChannelTable& table, int number, ChannelMode mode) 
   return *channel;
 }
 
-void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& path) {
+void open_for_input(const FileSystem& fs, FileChannel& channel, const std::string& path) {
   LocatedFile located;
-  const int r = locate_file(fs, path, located);
+  const int r = locate_file(*fs.names, path, located);
   if (r < 0) raise_for(r, channel.mode, FileStep::opening, path);
   if (!located.exists) raise_file_error(error::file_not_found, located.path, ENOENT);
-  const int handle = fs.open_existing(located.path, FileAccess::read_only);
+  const int handle = fs.reading->open_existing(located.path, FileAccess::read_only);
   // Its directory was found, so a name that still leads nowhere (a broken symbolic link) is a
   // missing file.
   if (handle == -ENOENT) raise_file_error(error::file_not_found, located.path, ENOENT);
@@ -106,14 +106,15 @@ int temporary_owner(const std::string& name, const std::string& entry) {
 // before it could remove them) are removed: those no live writer holds locked, or where the
 // system has no such locks, those whose process has gone. Failures change nothing and are not
 // reported.
-void remove_stale_temporaries(FileSystem& fs, const FileChannel& channel,
+void remove_stale_temporaries(const FileSystem& fs, const FileChannel& channel,
                               const std::vector<std::string>& names) {
-  const int self = fs.process_id();
+  const int self = fs.processes->process_id();
   for (const std::string& name : names) {
     const int pid = temporary_owner(name, channel.entry);
     if (pid <= 0) continue;
-    if (fs.remove_if_abandoned(channel.directory, name) != -EOPNOTSUPP) continue;
-    if (pid != self && fs.process_gone(pid)) fs.remove_in(channel.directory, name);
+    if (fs.stale->remove_if_abandoned(channel.directory, name) != -EOPNOTSUPP) continue;
+    if (pid != self && fs.processes->process_gone(pid))
+      fs.entries->remove_in(channel.directory, name);
   }
 }
 
@@ -123,16 +124,16 @@ std::uint64_t next_salt() {
 }
 
 // Releases the held directory.
-void release_held(FileSystem& fs, HeldDirectory& held) {
-  if (held.handle >= 0) fs.close(held.handle);
+void release_held(const FileSystem& fs, HeldDirectory& held) {
+  if (held.handle >= 0) fs.writing->close(held.handle);
   held = HeldDirectory{};
 }
 
 void open_for_output(ChannelTable& table, FileChannel& channel, const std::string& path) {
-  FileSystem& fs = *table.file_system;
+  const FileSystem& fs = table.file_system;
   const ChannelMode mode = channel.mode;
   LocatedFile located;
-  int r = locate_file(fs, path, located);
+  int r = locate_file(*fs.names, path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening, path);
   OutputTarget target;
   // The directory the last output file was committed in serves this one too, handle and
@@ -143,20 +144,20 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
   r = -EOPNOTSUPP;
   if (table.held.handle >= 0 && table.held.path == directory_path) {
     HeldDirectory held = std::exchange(table.held, HeldDirectory{});
-    r = fs.find_output_target_in(held.handle, located.path, target);
+    r = fs.targets->find_output_target_in(held.handle, located.path, target);
     if (r == 0 && target.direct) {
       names = std::move(held.names);
       listed = true;
     }
   }
   release_held(fs, table.held);
-  if (r == -EOPNOTSUPP) r = fs.find_output_target(located.path, target);
+  if (r == -EOPNOTSUPP) r = fs.targets->find_output_target(located.path, target);
   if (r < 0 && !target.refusal.empty()) raise_refused(located.path, target.refusal);
   if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   channel.open_path = located.path;
   if (target.in_place >= 0) {
     // A device or a pipe cannot be replaced by a rename; it is written directly.
-    fs.close(target.directory);
+    fs.writing->close(target.directory);
     channel.handle = target.in_place;
     return;
   }
@@ -167,23 +168,23 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
   channel.group = target.group;
   channel.permissions = target.permissions;
   channel.attributes = std::move(target.attributes);
-  if (!listed) listed = fs.list_in(channel.directory, names) >= 0;
+  if (!listed) listed = fs.stale->list_in(channel.directory, names) >= 0;
   remove_stale_temporaries(fs, channel, names);
   if (target.direct && listed) {
     channel.directory_reusable = true;
     channel.directory_names = std::move(names);
   }
 
-  int handle = fs.create_temporary(channel.directory, "");
+  int handle = fs.creation->create_temporary(channel.directory, "");
   if (handle == -EOPNOTSUPP) {
     handle = -EEXIST;
     for (int attempt = 0; attempt < 100 && handle == -EEXIST; ++attempt) {
-      channel.temp_entry = temporary_entry(channel.entry, fs.process_id(), next_salt());
-      handle = fs.create_temporary(channel.directory, channel.temp_entry);
+      channel.temp_entry = temporary_entry(channel.entry, fs.processes->process_id(), next_salt());
+      handle = fs.creation->create_temporary(channel.directory, channel.temp_entry);
     }
   }
   if (handle < 0) {
-    fs.close(channel.directory);
+    fs.writing->close(channel.directory);
     channel.directory = -1;
     // The temporary file is the channel's own affair: a failure with it is told as the target's.
     raise_for(handle, mode, FileStep::opening, located.path);
@@ -192,11 +193,11 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
 }
 
 // Writes the waiting bytes in one request; the waiting count is 0 whether it fails or not.
-WriteFailure write_waiting(FileSystem& fs, FileChannel& channel) {
+WriteFailure write_waiting(const FileSystem& fs, FileChannel& channel) {
   if (channel.buffer_count == 0) return {};
   const std::size_t waiting = channel.buffer_count;
   channel.buffer_count = 0;
-  const long stored = fs.write(channel.handle, channel.buffer.data(), waiting);
+  const long stored = fs.writing->write(channel.handle, channel.buffer.data(), waiting);
   if (stored < 0) {
     const int errno_value = static_cast<int>(-stored);
     return {error_for_errno(errno_value, channel.mode, FileStep::writing), errno_value};
@@ -208,11 +209,12 @@ WriteFailure write_waiting(FileSystem& fs, FileChannel& channel) {
 
 // Gives up an output channel: its number is free, the temporary file is gone and the target is
 // as it was before the opening.
-void discard_channel(FileSystem& fs, std::unique_ptr<FileChannel> channel) {
-  if (channel->handle >= 0) fs.close(channel->handle);
+void discard_channel(const FileSystem& fs, std::unique_ptr<FileChannel> channel) {
+  if (channel->handle >= 0) fs.writing->close(channel->handle);
   if (channel->directory >= 0) {
-    if (!channel->temp_entry.empty()) fs.remove_in(channel->directory, channel->temp_entry);
-    fs.close(channel->directory);
+    if (!channel->temp_entry.empty())
+      fs.entries->remove_in(channel->directory, channel->temp_entry);
+    fs.writing->close(channel->directory);
   }
 }
 
@@ -220,35 +222,37 @@ void discard_channel(FileSystem& fs, std::unique_ptr<FileChannel> channel) {
 // permission bits (0777 at most), access ACL and "user." attributes, durable data and metadata,
 // a name, the rename, a durable directory. Returns 0 or the negated errno of the step that failed;
 // the handle is closed either way.
-int replace_target(FileSystem& fs, FileChannel& channel) {
+int replace_target(const FileSystem& fs, FileChannel& channel) {
   // Owner, group, bits and attributes first, so that the file's own sync makes them durable
   // with its data.
-  int r =
-      channel.replaces_existing ? fs.set_owner(channel.handle, channel.owner, channel.group) : 0;
+  int r = channel.replaces_existing
+              ? fs.keeping->set_owner(channel.handle, channel.owner, channel.group)
+              : 0;
   if (r == 0) {
-    const unsigned bits =
-        channel.replaces_existing ? channel.permissions & 0777u : fs.new_file_permissions();
-    r = fs.set_permissions(channel.handle, bits);
+    const unsigned bits = channel.replaces_existing ? channel.permissions & 0777u
+                                                    : fs.processes->new_file_permissions();
+    r = fs.keeping->set_permissions(channel.handle, bits);
   }
   // After the bits: the access ACL sets the group bits from its mask, as the old file had them.
   if (r == 0 && channel.replaces_existing)
-    r = fs.set_attributes(channel.handle, channel.attributes);
-  if (r == 0) r = fs.sync(channel.handle);
+    r = fs.keeping->set_attributes(channel.handle, channel.attributes);
+  if (r == 0) r = fs.writing->sync(channel.handle);
   if (r == 0 && channel.temp_entry.empty()) {
     r = -EEXIST;
     for (int attempt = 0; attempt < 100 && r == -EEXIST; ++attempt) {
-      const std::string name = temporary_entry(channel.entry, fs.process_id(), next_salt());
-      r = fs.link_temporary(channel.handle, channel.directory, name);
+      const std::string name =
+          temporary_entry(channel.entry, fs.processes->process_id(), next_salt());
+      r = fs.entries->link_temporary(channel.handle, channel.directory, name);
       if (r == 0) channel.temp_entry = name;
     }
   }
-  const int closed = fs.close(channel.handle);
+  const int closed = fs.writing->close(channel.handle);
   channel.handle = -1;
   if (r == 0) r = closed;
-  if (r == 0) r = fs.rename_in(channel.directory, channel.temp_entry, channel.entry);
+  if (r == 0) r = fs.entries->rename_in(channel.directory, channel.temp_entry, channel.entry);
   if (r == 0) {
     channel.temp_entry.clear();  // it is the target now
-    r = fs.sync_directory(channel.directory);
+    r = fs.entries->sync_directory(channel.directory);
   }
   return r;
 }
@@ -256,10 +260,10 @@ int replace_target(FileSystem& fs, FileChannel& channel) {
 // Closes channel `number`, which is open, committing or discarding an output file. The number
 // is free before anything can fail.
 void close_channel(ChannelTable& table, int number, CloseMode how) {
-  FileSystem& fs = *table.file_system;
+  const FileSystem& fs = table.file_system;
   std::unique_ptr<FileChannel> channel = std::move(table.channels[number]);
   if (channel->mode != ChannelMode::sequential_output) {
-    const int r = fs.close(channel->handle);
+    const int r = fs.writing->close(channel->handle);
     if (r < 0) raise_for(r, channel->mode, FileStep::reading, channel->open_path);
     return;
   }
@@ -276,7 +280,7 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
   }
   int r = 0;
   if (channel->directory < 0) {
-    r = fs.close(channel->handle);
+    r = fs.writing->close(channel->handle);
     channel->handle = -1;
   } else {
     r = replace_target(fs, *channel);
@@ -299,46 +303,46 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
 
 ChannelTable::~ChannelTable() {
   for (std::unique_ptr<FileChannel>& channel : channels) {
-    if (channel != nullptr) discard_channel(*file_system, std::move(channel));
+    if (channel != nullptr) discard_channel(file_system, std::move(channel));
   }
-  release_held(*file_system, held);
+  release_held(file_system, held);
 }
 
 std::string probe_output_file(ChannelTable& table, std::string_view name) {
-  FileSystem& fs = *table.file_system;
+  const FileSystem& fs = table.file_system;
   constexpr ChannelMode mode = ChannelMode::sequential_output;
   if (name.empty()) raise_runtime_error(error::bad_file_name_or_number);
   if (is_device_name(name)) raise_file_error(error::device_unavailable, std::string(name), 0);
   ResolvedName resolved;
-  int r = resolve_name_for(fs, name, table.drives, resolved);
+  int r = resolve_name_for(*fs.names, *fs.drives, name, table.drives, resolved);
   if (r < 0) raise_for(r, mode, FileStep::opening, ".");
   LocatedFile located;
-  r = locate_file(fs, resolved.path, located);
+  r = locate_file(*fs.names, resolved.path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening, resolved.path);
   OutputTarget target;
-  r = fs.find_output_target(located.path, target);
+  r = fs.targets->find_output_target(located.path, target);
   if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   if (target.in_place >= 0) {
-    fs.close(target.in_place);
+    fs.writing->close(target.in_place);
   } else {
-    r = fs.may_create_in(target.directory);
+    r = fs.creation->may_create_in(target.directory);
   }
-  fs.close(target.directory);
+  fs.writing->close(target.directory);
   if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   return located.path;
 }
 
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode) {
-  FileSystem& fs = *table.file_system;
+  const FileSystem& fs = table.file_system;
   if (name.empty()) raise_runtime_error(error::bad_file_name_or_number);
   const bool device = is_device_name(name);
   ResolvedName resolved;
   if (!device) {
-    const int r = resolve_name_for(fs, name, table.drives, resolved);
+    const int r = resolve_name_for(*fs.names, *fs.drives, name, table.drives, resolved);
     // What failed is the named drive, or else the current directory.
     if (r < 0) {
-      const bool on_drive = fs.has_drive_letters() && drive_of_name(name) != 0;
+      const bool on_drive = fs.drives->has_drive_letters() && drive_of_name(name) != 0;
       raise_for(r, mode, FileStep::opening, on_drive ? std::string(name) : std::string("."));
     }
   }
@@ -399,8 +403,8 @@ int read_channel_byte(ChannelTable& table, int number) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_input);
   if (channel.at_end) return kEndOfFile;
   if (channel.buffer_position >= channel.buffer_count) {
-    const long count =
-        table.file_system->read(channel.handle, channel.buffer.data(), channel.buffer.size());
+    const long count = table.file_system.reading->read(channel.handle, channel.buffer.data(),
+                                                       channel.buffer.size());
     if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
     channel.buffer_count = static_cast<std::uint16_t>(count);
     channel.buffer_position = 0;
@@ -432,10 +436,10 @@ void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte) {
 
 void flush_channel(ChannelTable& table, int number) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_output);
-  const WriteFailure failure = write_waiting(*table.file_system, channel);
+  const WriteFailure failure = write_waiting(table.file_system, channel);
   if (failure.number != 0) {
     const std::string path = channel.open_path;
-    discard_channel(*table.file_system, std::move(table.channels[number]));
+    discard_channel(table.file_system, std::move(table.channels[number]));
     raise_file_error(failure.number, path, failure.errno_value);
   }
 }
@@ -449,7 +453,7 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
       (static_cast<std::int64_t>(record_number) - 1) * channel.record_length;
   if (position > std::numeric_limits<std::int32_t>::max())
     raise_runtime_error(error::bad_record_number);
-  const long count = table.file_system->read_at(channel.handle, area, length, position);
+  const long count = table.file_system.reading->read_at(channel.handle, area, length, position);
   if (count == -EINVAL || count == -EOVERFLOW) raise_runtime_error(error::bad_record_number);
   if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
   const auto got = static_cast<std::size_t>(count);
@@ -471,7 +475,7 @@ int read_records(ChannelTable& table, int number, std::int32_t first_record, int
   const std::int64_t fitting = (kLastPosition - position) / length + 1;
   const auto records = static_cast<int>(std::min<std::int64_t>(std::max(count, 1), fitting));
   const auto size = static_cast<std::size_t>(records * length);
-  const long count_read = table.file_system->read_at(channel.handle, area, size, position);
+  const long count_read = table.file_system.reading->read_at(channel.handle, area, size, position);
   if (count_read == -EINVAL || count_read == -EOVERFLOW) {
     raise_runtime_error(error::bad_record_number);
   }

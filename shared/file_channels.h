@@ -66,14 +66,14 @@ struct HeldDirectory {
 
 /// The channel table of one program run. Index 0 is never used.
 struct ChannelTable {
-  explicit ChannelTable(FileSystem& fs) : file_system(&fs) {}
+  explicit ChannelTable(const FileSystem& fs) : file_system(fs) {}
   /// Releases every channel still open as close_all_channels(CloseMode::discard) does, without
   /// raising: handles are closed, and an output channel's temporary file is removed, so its
   /// target stays as it was.
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
-  FileSystem* file_system;
+  FileSystem file_system;
   DriveMap drives;  // drive letters of names; none unless TALLY_DRIVES maps some
   std::array<std::unique_ptr<FileChannel>, 256> channels;
   HeldDirectory held;  // released with the table
