@@ -118,11 +118,6 @@ void remove_stale_temporaries(const FileSystem& fs, const FileChannel& channel,
   }
 }
 
-std::uint64_t next_salt() {
-  static std::mt19937_64 salts{std::random_device{}()};
-  return salts();
-}
-
 // Releases the held directory.
 void release_held(const FileSystem& fs, HeldDirectory& held) {
   if (held.handle >= 0) fs.writing->close(held.handle);
@@ -179,7 +174,8 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
   if (handle == -EOPNOTSUPP) {
     handle = -EEXIST;
     for (int attempt = 0; attempt < 100 && handle == -EEXIST; ++attempt) {
-      channel.temp_entry = temporary_entry(channel.entry, fs.processes->process_id(), next_salt());
+      channel.temp_entry =
+          temporary_entry(channel.entry, fs.processes->process_id(), table.temporary_salt());
       handle = fs.creation->create_temporary(channel.directory, channel.temp_entry);
     }
   }
@@ -222,7 +218,8 @@ void discard_channel(const FileSystem& fs, std::unique_ptr<FileChannel> channel)
 // permission bits (0777 at most), access ACL and "user." attributes, durable data and metadata,
 // a name, the rename, a durable directory. Returns 0 or the negated errno of the step that failed;
 // the handle is closed either way.
-int replace_target(const FileSystem& fs, FileChannel& channel) {
+int replace_target(const FileSystem& fs, const std::function<std::uint64_t()>& salt,
+                   FileChannel& channel) {
   // Owner, group, bits and attributes first, so that the file's own sync makes them durable
   // with its data.
   int r = channel.replaces_existing
@@ -240,8 +237,7 @@ int replace_target(const FileSystem& fs, FileChannel& channel) {
   if (r == 0 && channel.temp_entry.empty()) {
     r = -EEXIST;
     for (int attempt = 0; attempt < 100 && r == -EEXIST; ++attempt) {
-      const std::string name =
-          temporary_entry(channel.entry, fs.processes->process_id(), next_salt());
+      const std::string name = temporary_entry(channel.entry, fs.processes->process_id(), salt());
       r = fs.entries->link_temporary(channel.handle, channel.directory, name);
       if (r == 0) channel.temp_entry = name;
     }
@@ -283,7 +279,7 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
     r = fs.writing->close(channel->handle);
     channel->handle = -1;
   } else {
-    r = replace_target(fs, *channel);
+    r = replace_target(fs, table.temporary_salt, *channel);
   }
   if (r == 0 && channel->directory_reusable) {
     // Held for the next output file in the same directory.
@@ -300,6 +296,11 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
 }
 
 }  // namespace
+
+std::uint64_t random_salt() {
+  static std::mt19937_64 salts{std::random_device{}()};
+  return salts();
+}
 
 ChannelTable::~ChannelTable() {
   for (std::unique_ptr<FileChannel>& channel : channels) {

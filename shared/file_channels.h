@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -64,6 +65,10 @@ struct HeldDirectory {
   std::vector<std::string> names;
 };
 
+/// A fresh random part for a temporary file's name (its low 48 bits are used), from a generator
+/// seeded once per process by the system's random source.
+std::uint64_t random_salt();
+
 /// The channel table of one program run. Index 0 is never used.
 struct ChannelTable {
   explicit ChannelTable(const FileSystem& fs) : file_system(fs) {}
@@ -77,6 +82,9 @@ struct ChannelTable {
   DriveMap drives;  // drive letters of names; none unless TALLY_DRIVES maps some
   std::array<std::unique_ptr<FileChannel>, 256> channels;
   HeldDirectory held;  // released with the table
+  // The random parts of temporary files' names, one per name tried: random_salt, unless a test
+  // fixes the names.
+  std::function<std::uint64_t()> temporary_salt = random_salt;
 };
 
 /// Record length argument meaning "none supplied".

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -396,6 +398,42 @@ TEST_F(FileReplacement, TemporaryFilesNoWriterHoldsAreRemoved) {
   writer.release();
   EXPECT_EQ(replace("avg.ans", "newer"), 0);
   EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{kept[2], kept[1], "avg.ans"}));
+}
+
+// The random part of a temporary file's name is a guess that no other file has that name. A
+// name taken, even with this process's id and the same random part (left by an earlier process
+// of the same id, or held by a writer still at work), is neither reused nor removed: the next
+// random part is tried. An unnamed file is named at the commit, a named one at the opening.
+TEST_F(FileReplacement, ATakenTemporaryNameIsLeftAndTheNextIsTried) {
+  const std::string taken = ".avg.ans." + std::to_string(::getpid()) + ".00000000000a.tmp";
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed, named at the commit" : "named at the opening");
+    if (unnamed && !testing::makes_unnamed_temporaries()) continue;
+    std::filesystem::remove(dir.file(taken));
+    write_file(dir.file("avg.ans"), "old");
+    testing::ScriptedFileSystem fs;
+    if (!unnamed) fs.fail(testing::FsCall::create_temporary, EOPNOTSUPP);  // no unnamed files
+    ChannelTable table(fs);
+    int salts = 0;
+    table.temporary_salt = [&salts]() -> std::uint64_t { return ++salts == 1 ? 0xa : 0xb; };
+    std::optional<LockHolder> writer;
+    if (!unnamed) {
+      write_file(dir.file(taken), "another file's");
+      writer.emplace(dir.file(taken));
+      ASSERT_TRUE(writer->locked());
+    }
+    open_file_channel(table, "avg.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+    if (unnamed) write_file(dir.file(taken), "another file's");
+    for (char c : std::string("new")) write_channel_byte(table, 1, static_cast<std::uint8_t>(c));
+    close_all_channels(table);
+    EXPECT_EQ(salts, 2);
+    EXPECT_EQ(
+        fs.count(unnamed ? testing::FsCall::link_temporary : testing::FsCall::create_temporary),
+        unnamed ? 2 : 3);  // named: the unnamed try, then the two names
+    EXPECT_EQ(read_file(dir.file("avg.ans")), "new");
+    EXPECT_EQ(read_file(dir.file(taken)), "another file's");
+    EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{taken, "avg.ans"}));
+  }
 }
 
 // Where the file system has no unnamed files, the named temporary file of an open channel is
