@@ -388,10 +388,6 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
       open_for_input(fs, *channel, resolved.path);
       break;
   }
-  channel->at_end = false;
-  channel->buffer_count = 0;
-  channel->buffer_position = 0;
-  channel->column = 0;
   table.channels[number] = std::move(channel);
 }
 
