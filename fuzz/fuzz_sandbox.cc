@@ -77,7 +77,7 @@ std::vector<std::string> sandbox_names() {
   return names;
 }
 
-SandboxFileSystem::SandboxFileSystem() : ForwardingFileSystem(native_file_system()) {
+SandboxFileSystem::SandboxFileSystem() : real_(native_file_system()) {
   (void)sandbox();
 }
 
@@ -87,28 +87,20 @@ bool SandboxFileSystem::inside(const std::string& path) const {
   return normal.size() > root.size() && normal.compare(0, root.size(), root) == 0;
 }
 
-int SandboxFileSystem::open_existing(const std::string& path, FileAccess access) {
-  if (access != FileAccess::read_only) {
-    if (!inside(path)) return -EACCES;
-    changed_.insert(path);
-  }
-  return inner().open_existing(path, access);
-}
-
 int SandboxFileSystem::find_output_target(const std::string& path, OutputTarget& out) {
   if (!inside(path)) return -EACCES;
   changed_.insert(path);
-  return inner().find_output_target(path, out);
+  return real_.targets->find_output_target(path, out);
 }
 
 int SandboxFileSystem::find_output_target_in(int directory, const std::string& path,
                                              OutputTarget& out) {
   if (!inside(path)) {
-    inner().close(directory);
+    real_.writing->close(directory);
     return -EACCES;
   }
   changed_.insert(path);
-  return inner().find_output_target_in(directory, path, out);
+  return real_.targets->find_output_target_in(directory, path, out);
 }
 
 }  // namespace tally::fuzzing

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "shared/file_system.h"
-#include "shared/forwarding_file_system.h"
 
 namespace tally::fuzzing {
 
@@ -37,25 +36,32 @@ bool get_file(const std::string& name, std::string& bytes);
 /// The names in the sandbox, sorted.
 std::vector<std::string> sandbox_names();
 
-/// The real file system, except that nothing outside the sandbox is created, written, renamed or
-/// removed: such a call fails with EACCES, as a file system refusing the write would. Reading
-/// stays free. Every path the program changed is noted.
-class SandboxFileSystem final : public ForwardingFileSystem {
+/// The real file system, except that no output goes outside the sandbox: finding a target
+/// there fails with EACCES, as a file system refusing the write would. Every other change (the
+/// temporary file, the rename, the removals) is made in the directory of a target found, and
+/// inputs are only opened for reading, so reading stays free. Every output path is noted.
+class SandboxFileSystem final : public OutputTargets {
  public:
   SandboxFileSystem();
 
-  /// Paths created, opened for writing, renamed or removed since the last `forget`.
+  /// This file system, for a channel table or a program.
+  operator FileSystem() {
+    FileSystem files = real_;
+    files.targets = this;
+    return files;
+  }
+
+  /// Paths written since the last `forget`.
   const std::set<std::string>& changed() const { return changed_; }
   void forget() { changed_.clear(); }
 
-  // Writing is only allowed inside the sandbox; everything else goes to the real file system.
-  int open_existing(const std::string& path, FileAccess access) override;
   int find_output_target(const std::string& path, OutputTarget& out) override;
   int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override;
 
  private:
   bool inside(const std::string& path) const;
 
+  FileSystem real_;
   std::set<std::string> changed_;
 };
 

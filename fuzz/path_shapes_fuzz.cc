@@ -101,29 +101,35 @@ std::string link_target(Bytes& in) {
 
 // The real file system, except that an output whose bytes would go outside the sandbox is
 // refused after the walk (which writes nothing) and before anything is written.
-class GuardFileSystem final : public tally::ForwardingFileSystem {
+class GuardFileSystem final : public tally::OutputTargets {
  public:
-  GuardFileSystem() : ForwardingFileSystem(tally::native_file_system()) {}
+  GuardFileSystem() : real_(tally::native_file_system()) {}
+  operator tally::FileSystem() {
+    tally::FileSystem files = real_;
+    files.targets = this;
+    return files;
+  }
   int find_output_target(const std::string& path, tally::OutputTarget& out) override {
-    const int r = inner().find_output_target(path, out);
+    const int r = real_.targets->find_output_target(path, out);
     if (r < 0) return r;
     const bool in_place = out.in_place >= 0;
     const std::string where = where_is(in_place ? out.in_place : out.directory);
     const bool harmless = in_place && (where == "/dev/null" || where == "/dev/zero");
     if (!harmless && !inside(where)) {
-      if (in_place) inner().close(out.in_place);
-      inner().close(out.directory);
+      if (in_place) real_.writing->close(out.in_place);
+      real_.writing->close(out.directory);
       return -EACCES;
     }
     return 0;
   }
   // Every output is walked whole here, and checked above.
   int find_output_target_in(int directory, const std::string&, tally::OutputTarget&) override {
-    inner().close(directory);
+    real_.writing->close(directory);
     return -EOPNOTSUPP;
   }
 
  private:
+  tally::FileSystem real_;
   static std::string where_is(int fd) {
     std::error_code ec;
     return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();

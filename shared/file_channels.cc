@@ -51,12 +51,12 @@ FileChannel& channel_in_mode(ChannelTable& table, int number, ChannelMode mode) 
   return *channel;
 }
 
-void open_for_input(FileSystem& fs, FileChannel& channel, const std::string& path) {
+void open_for_input(const FileSystem& fs, FileChannel& channel, const std::string& path) {
   LocatedFile located;
-  const int r = locate_file(fs, path, located);
+  const int r = locate_file(*fs.names, path, located);
   if (r < 0) raise_for(r, channel.mode, FileStep::opening, path);
   if (!located.exists) raise_file_error(error::file_not_found, located.path, ENOENT);
-  const int handle = fs.open_existing(located.path, FileAccess::read_only);
+  const int handle = fs.reading->open_existing(located.path, FileAccess::read_only);
   // Its directory was found, so a name that still leads nowhere (a broken symbolic link) is a
   // missing file.
   if (handle == -ENOENT) raise_file_error(error::file_not_found, located.path, ENOENT);
@@ -105,33 +105,29 @@ int temporary_owner(const std::string& name, const std::string& entry) {
 // before it could remove them) are removed: those no live writer holds locked, or where the
 // system has no such locks, those whose process has gone. Failures change nothing and are not
 // reported.
-void remove_stale_temporaries(FileSystem& fs, const FileChannel& channel,
+void remove_stale_temporaries(const FileSystem& fs, const OutputFile& channel,
                               const std::vector<std::string>& names) {
-  const int self = fs.process_id();
+  const int self = fs.processes->process_id();
   for (const std::string& name : names) {
     const int pid = temporary_owner(name, channel.entry);
     if (pid <= 0) continue;
-    if (fs.remove_if_abandoned(channel.directory, name) != -EOPNOTSUPP) continue;
-    if (pid != self && fs.process_gone(pid)) fs.remove_in(channel.directory, name);
+    if (fs.stale->remove_if_abandoned(channel.directory, name) != -EOPNOTSUPP) continue;
+    if (pid != self && fs.processes->process_gone(pid))
+      fs.entries->remove_in(channel.directory, name);
   }
 }
 
-std::uint64_t next_salt() {
-  static std::mt19937_64 salts{std::random_device{}()};
-  return salts();
-}
-
 // Releases the held directory.
-void release_held(FileSystem& fs, HeldDirectory& held) {
-  if (held.handle >= 0) fs.close(held.handle);
+void release_held(const FileSystem& fs, HeldDirectory& held) {
+  if (held.handle >= 0) fs.writing->close(held.handle);
   held = HeldDirectory{};
 }
 
 void open_for_output(ChannelTable& table, FileChannel& channel, const std::string& path) {
-  FileSystem& fs = *table.file_system;
+  const FileSystem& fs = table.file_system;
   const ChannelMode mode = channel.mode;
   LocatedFile located;
-  int r = locate_file(fs, path, located);
+  int r = locate_file(*fs.names, path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening, path);
   OutputTarget target;
   // The directory the last output file was committed in serves this one too, handle and
@@ -142,48 +138,50 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
   r = -EOPNOTSUPP;
   if (table.held.handle >= 0 && table.held.path == directory_path) {
     HeldDirectory held = std::exchange(table.held, HeldDirectory{});
-    r = fs.find_output_target_in(held.handle, located.path, target);
+    r = fs.targets->find_output_target_in(held.handle, located.path, target);
     if (r == 0 && target.direct) {
       names = std::move(held.names);
       listed = true;
     }
   }
   release_held(fs, table.held);
-  if (r == -EOPNOTSUPP) r = fs.find_output_target(located.path, target);
+  if (r == -EOPNOTSUPP) r = fs.targets->find_output_target(located.path, target);
   if (r < 0 && !target.refusal.empty()) raise_refused(located.path, target.refusal);
   if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   channel.open_path = located.path;
   if (target.in_place >= 0) {
     // A device or a pipe cannot be replaced by a rename; it is written directly.
-    fs.close(target.directory);
+    fs.writing->close(target.directory);
     channel.handle = target.in_place;
     return;
   }
-  channel.directory = target.directory;
-  channel.entry = target.name;
-  channel.replaces_existing = target.exists;
-  channel.owner = target.owner;
-  channel.group = target.group;
-  channel.permissions = target.permissions;
-  channel.attributes = std::move(target.attributes);
-  if (!listed) listed = fs.list_in(channel.directory, names) >= 0;
-  remove_stale_temporaries(fs, channel, names);
+  OutputFile& out = channel.output();
+  out.directory = target.directory;
+  out.entry = target.name;
+  out.replaces_existing = target.exists;
+  out.owner = target.owner;
+  out.group = target.group;
+  out.permissions = target.permissions;
+  out.attributes = std::move(target.attributes);
+  if (!listed) listed = fs.stale->list_in(out.directory, names) >= 0;
+  remove_stale_temporaries(fs, out, names);
   if (target.direct && listed) {
-    channel.directory_reusable = true;
-    channel.directory_names = std::move(names);
+    out.directory_reusable = true;
+    out.directory_names = std::move(names);
   }
 
-  int handle = fs.create_temporary(channel.directory, "");
+  int handle = fs.creation->create_temporary(out.directory, "");
   if (handle == -EOPNOTSUPP) {
     handle = -EEXIST;
     for (int attempt = 0; attempt < 100 && handle == -EEXIST; ++attempt) {
-      channel.temp_entry = temporary_entry(channel.entry, fs.process_id(), next_salt());
-      handle = fs.create_temporary(channel.directory, channel.temp_entry);
+      out.temp_entry =
+          temporary_entry(out.entry, fs.processes->process_id(), table.temporary_salt());
+      handle = fs.creation->create_temporary(out.directory, out.temp_entry);
     }
   }
   if (handle < 0) {
-    fs.close(channel.directory);
-    channel.directory = -1;
+    fs.writing->close(out.directory);
+    out.directory = -1;
     // The temporary file is the channel's own affair: a failure with it is told as the target's.
     raise_for(handle, mode, FileStep::opening, located.path);
   }
@@ -191,11 +189,12 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
 }
 
 // Writes the waiting bytes in one request; the waiting count is 0 whether it fails or not.
-WriteFailure write_waiting(FileSystem& fs, FileChannel& channel) {
-  if (channel.buffer_count == 0) return {};
-  const std::size_t waiting = channel.buffer_count;
-  channel.buffer_count = 0;
-  const long stored = fs.write(channel.handle, channel.buffer.data(), waiting);
+WriteFailure write_waiting(const FileSystem& fs, FileChannel& channel) {
+  OutputFile& out = channel.output();
+  if (out.buffer_count == 0) return {};
+  const std::size_t waiting = out.buffer_count;
+  out.buffer_count = 0;
+  const long stored = fs.writing->write(channel.handle, out.buffer.data(), waiting);
   if (stored < 0) {
     const int errno_value = static_cast<int>(-stored);
     return {error_for_errno(errno_value, channel.mode, FileStep::writing), errno_value};
@@ -207,11 +206,14 @@ WriteFailure write_waiting(FileSystem& fs, FileChannel& channel) {
 
 // Gives up an output channel: its number is free, the temporary file is gone and the target is
 // as it was before the opening.
-void discard_channel(FileSystem& fs, std::unique_ptr<FileChannel> channel) {
-  if (channel->handle >= 0) fs.close(channel->handle);
-  if (channel->directory >= 0) {
-    if (!channel->temp_entry.empty()) fs.remove_in(channel->directory, channel->temp_entry);
-    fs.close(channel->directory);
+void discard_channel(const FileSystem& fs, std::unique_ptr<FileChannel> channel) {
+  if (channel->handle >= 0) fs.writing->close(channel->handle);
+  OutputFile* output = std::get_if<OutputFile>(&channel->part);
+  if (output == nullptr) return;
+  OutputFile& out = *output;
+  if (out.directory >= 0) {
+    if (!out.temp_entry.empty()) fs.entries->remove_in(out.directory, out.temp_entry);
+    fs.writing->close(out.directory);
   }
 }
 
@@ -219,35 +221,36 @@ void discard_channel(FileSystem& fs, std::unique_ptr<FileChannel> channel) {
 // permission bits (0777 at most), access ACL and "user." attributes, durable data and metadata,
 // a name, the rename, a durable directory. Returns 0 or the negated errno of the step that failed;
 // the handle is closed either way.
-int replace_target(FileSystem& fs, FileChannel& channel) {
+int replace_target(const FileSystem& fs, const std::function<std::uint64_t()>& salt,
+                   FileChannel& channel) {
+  OutputFile& out = channel.output();
   // Owner, group, bits and attributes first, so that the file's own sync makes them durable
   // with its data.
-  int r =
-      channel.replaces_existing ? fs.set_owner(channel.handle, channel.owner, channel.group) : 0;
+  int r = out.replaces_existing ? fs.keeping->set_owner(channel.handle, out.owner, out.group) : 0;
   if (r == 0) {
     const unsigned bits =
-        channel.replaces_existing ? channel.permissions & 0777u : fs.new_file_permissions();
-    r = fs.set_permissions(channel.handle, bits);
+        out.replaces_existing ? out.permissions & 0777u : fs.processes->new_file_permissions();
+    r = fs.keeping->set_permissions(channel.handle, bits);
   }
   // After the bits: the access ACL sets the group bits from its mask, as the old file had them.
-  if (r == 0 && channel.replaces_existing)
-    r = fs.set_attributes(channel.handle, channel.attributes);
-  if (r == 0) r = fs.sync(channel.handle);
-  if (r == 0 && channel.temp_entry.empty()) {
+  if (r == 0 && out.replaces_existing)
+    r = fs.keeping->set_attributes(channel.handle, out.attributes);
+  if (r == 0) r = fs.writing->sync(channel.handle);
+  if (r == 0 && out.temp_entry.empty()) {
     r = -EEXIST;
     for (int attempt = 0; attempt < 100 && r == -EEXIST; ++attempt) {
-      const std::string name = temporary_entry(channel.entry, fs.process_id(), next_salt());
-      r = fs.link_temporary(channel.handle, channel.directory, name);
-      if (r == 0) channel.temp_entry = name;
+      const std::string name = temporary_entry(out.entry, fs.processes->process_id(), salt());
+      r = fs.entries->link_temporary(channel.handle, out.directory, name);
+      if (r == 0) out.temp_entry = name;
     }
   }
-  const int closed = fs.close(channel.handle);
+  const int closed = fs.writing->close(channel.handle);
   channel.handle = -1;
   if (r == 0) r = closed;
-  if (r == 0) r = fs.rename_in(channel.directory, channel.temp_entry, channel.entry);
+  if (r == 0) r = fs.entries->rename_in(out.directory, out.temp_entry, out.entry);
   if (r == 0) {
-    channel.temp_entry.clear();  // it is the target now
-    r = fs.sync_directory(channel.directory);
+    out.temp_entry.clear();  // it is the target now
+    r = fs.entries->sync_directory(out.directory);
   }
   return r;
 }
@@ -255,10 +258,10 @@ int replace_target(FileSystem& fs, FileChannel& channel) {
 // Closes channel `number`, which is open, committing or discarding an output file. The number
 // is free before anything can fail.
 void close_channel(ChannelTable& table, int number, CloseMode how) {
-  FileSystem& fs = *table.file_system;
+  const FileSystem& fs = table.file_system;
   std::unique_ptr<FileChannel> channel = std::move(table.channels[number]);
   if (channel->mode != ChannelMode::sequential_output) {
-    const int r = fs.close(channel->handle);
+    const int r = fs.writing->close(channel->handle);
     if (r < 0) raise_for(r, channel->mode, FileStep::reading, channel->open_path);
     return;
   }
@@ -273,19 +276,19 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
     discard_channel(fs, std::move(channel));
     raise_file_error_at(failure.number, here, path, failure.errno_value);
   }
+  OutputFile& out = channel->output();
   int r = 0;
-  if (channel->directory < 0) {
-    r = fs.close(channel->handle);
+  if (out.directory < 0) {
+    r = fs.writing->close(channel->handle);
     channel->handle = -1;
   } else {
-    r = replace_target(fs, *channel);
+    r = replace_target(fs, table.temporary_salt, *channel);
   }
-  if (r == 0 && channel->directory_reusable) {
+  if (r == 0 && out.directory_reusable) {
     // Held for the next output file in the same directory.
     release_held(fs, table.held);
-    table.held = {directory_of(channel->open_path), channel->directory,
-                  std::move(channel->directory_names)};
-    channel->directory = -1;
+    table.held = {directory_of(channel->open_path), out.directory, std::move(out.directory_names)};
+    out.directory = -1;
   }
   // Every step of the replacement is told as the target's: the temporary file is the channel's
   // own affair.
@@ -296,48 +299,53 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
 
 }  // namespace
 
+std::uint64_t random_salt() {
+  static std::mt19937_64 salts{std::random_device{}()};
+  return salts();
+}
+
 ChannelTable::~ChannelTable() {
   for (std::unique_ptr<FileChannel>& channel : channels) {
-    if (channel != nullptr) discard_channel(*file_system, std::move(channel));
+    if (channel != nullptr) discard_channel(file_system, std::move(channel));
   }
-  release_held(*file_system, held);
+  release_held(file_system, held);
 }
 
 std::string probe_output_file(ChannelTable& table, std::string_view name) {
-  FileSystem& fs = *table.file_system;
+  const FileSystem& fs = table.file_system;
   constexpr ChannelMode mode = ChannelMode::sequential_output;
   if (name.empty()) raise_runtime_error(error::bad_file_name_or_number);
   if (is_device_name(name)) raise_file_error(error::device_unavailable, std::string(name), 0);
   ResolvedName resolved;
-  int r = resolve_name_for(fs, name, table.drives, resolved);
+  int r = resolve_name_for(*fs.names, *fs.drives, name, table.drives, resolved);
   if (r < 0) raise_for(r, mode, FileStep::opening, ".");
   LocatedFile located;
-  r = locate_file(fs, resolved.path, located);
+  r = locate_file(*fs.names, resolved.path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening, resolved.path);
   OutputTarget target;
-  r = fs.find_output_target(located.path, target);
+  r = fs.targets->find_output_target(located.path, target);
   if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   if (target.in_place >= 0) {
-    fs.close(target.in_place);
+    fs.writing->close(target.in_place);
   } else {
-    r = fs.may_create_in(target.directory);
+    r = fs.creation->may_create_in(target.directory);
   }
-  fs.close(target.directory);
+  fs.writing->close(target.directory);
   if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
   return located.path;
 }
 
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode) {
-  FileSystem& fs = *table.file_system;
+  const FileSystem& fs = table.file_system;
   if (name.empty()) raise_runtime_error(error::bad_file_name_or_number);
   const bool device = is_device_name(name);
   ResolvedName resolved;
   if (!device) {
-    const int r = resolve_name_for(fs, name, table.drives, resolved);
+    const int r = resolve_name_for(*fs.names, *fs.drives, name, table.drives, resolved);
     // What failed is the named drive, or else the current directory.
     if (r < 0) {
-      const bool on_drive = fs.has_drive_letters() && drive_of_name(name) != 0;
+      const bool on_drive = fs.drives->has_drive_letters() && drive_of_name(name) != 0;
       raise_for(r, mode, FileStep::opening, on_drive ? std::string(name) : std::string("."));
     }
   }
@@ -354,8 +362,18 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
     std::size_t size =
         mode == ChannelMode::record_access ? kDefaultRecordLength : kSequentialBufferSize;
     if (record_length != kNoRecordLength) size = static_cast<std::size_t>(record_length);
-    channel->buffer.resize(size);
-    channel->record_length = static_cast<std::uint16_t>(size);
+    // The record length of record access; the buffer's size of sequential input and output.
+    switch (mode) {
+      case ChannelMode::sequential_input:
+        channel->part.emplace<InputBuffer>().buffer.resize(size);
+        break;
+      case ChannelMode::sequential_output:
+        channel->part.emplace<OutputFile>().buffer.resize(size);
+        break;
+      case ChannelMode::record_access:
+        channel->part.emplace<RecordFile>().record_length = static_cast<std::uint16_t>(size);
+        break;
+    }
     channel->full_path = resolved.key;
   } catch (const std::bad_alloc&) {
     raise_runtime_error(error::out_of_memory);
@@ -382,10 +400,6 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
       open_for_input(fs, *channel, resolved.path);
       break;
   }
-  channel->at_end = false;
-  channel->buffer_count = 0;
-  channel->buffer_position = 0;
-  channel->column = 0;
   table.channels[number] = std::move(channel);
 }
 
@@ -396,45 +410,48 @@ FileChannel* find_channel(ChannelTable& table, int number) {
 
 int read_channel_byte(ChannelTable& table, int number) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_input);
-  if (channel.at_end) return kEndOfFile;
-  if (channel.buffer_position >= channel.buffer_count) {
+  InputBuffer& in = channel.input();
+  if (in.at_end) return kEndOfFile;
+  if (in.buffer_position >= in.buffer_count) {
     const long count =
-        table.file_system->read(channel.handle, channel.buffer.data(), channel.buffer.size());
+        table.file_system.reading->read(channel.handle, in.buffer.data(), in.buffer.size());
     if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
-    channel.buffer_count = static_cast<std::uint16_t>(count);
-    channel.buffer_position = 0;
+    in.buffer_count = static_cast<std::uint16_t>(count);
+    in.buffer_position = 0;
     if (count == 0) {
-      channel.at_end = true;
+      in.at_end = true;
       return kEndOfFile;
     }
   }
-  const std::uint8_t byte = channel.buffer[channel.buffer_position];
+  const std::uint8_t byte = in.buffer[in.buffer_position];
   if (byte == kCtrlZ) {
     // The text ends at its first Ctrl-Z; the position stays on it.
-    channel.at_end = true;
+    in.at_end = true;
     return kEndOfFile;
   }
-  ++channel.buffer_position;
+  ++in.buffer_position;
   return byte;
 }
 
 void unread_channel_byte(ChannelTable& table, int number) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_input);
-  if (channel.buffer_position > 0) --channel.buffer_position;
+  InputBuffer& in = channel.input();
+  if (in.buffer_position > 0) --in.buffer_position;
 }
 
 void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_output);
-  if (channel.buffer_count == channel.buffer.size()) flush_channel(table, number);
-  channel.buffer[channel.buffer_count++] = byte;
+  OutputFile& out = channel.output();
+  if (out.buffer_count == out.buffer.size()) flush_channel(table, number);
+  out.buffer[out.buffer_count++] = byte;
 }
 
 void flush_channel(ChannelTable& table, int number) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_output);
-  const WriteFailure failure = write_waiting(*table.file_system, channel);
+  const WriteFailure failure = write_waiting(table.file_system, channel);
   if (failure.number != 0) {
     const std::string path = channel.open_path;
-    discard_channel(*table.file_system, std::move(table.channels[number]));
+    discard_channel(table.file_system, std::move(table.channels[number]));
     raise_file_error(failure.number, path, failure.errno_value);
   }
 }
@@ -443,19 +460,19 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
                  std::size_t length) {
   if (record_number <= 0) raise_runtime_error(error::bad_record_number);
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::record_access);
-  if (length > channel.record_length) raise_runtime_error(error::bad_record_length);
-  const std::int64_t position =
-      (static_cast<std::int64_t>(record_number) - 1) * channel.record_length;
+  RecordFile& rec = channel.records();
+  if (length > rec.record_length) raise_runtime_error(error::bad_record_length);
+  const std::int64_t position = (static_cast<std::int64_t>(record_number) - 1) * rec.record_length;
   if (position > std::numeric_limits<std::int32_t>::max())
     raise_runtime_error(error::bad_record_number);
-  const long count = table.file_system->read_at(channel.handle, area, length, position);
+  const long count = table.file_system.reading->read_at(channel.handle, area, length, position);
   if (count == -EINVAL || count == -EOVERFLOW) raise_runtime_error(error::bad_record_number);
   if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
   const auto got = static_cast<std::size_t>(count);
   if (got < length) {
     // Past the end of the file: the rest of the area reads as zero bytes, and that is no error.
     std::memset(area + got, 0, length - got);
-    channel.at_end = true;
+    rec.at_end = true;
   }
 }
 
@@ -463,14 +480,15 @@ int read_records(ChannelTable& table, int number, std::int32_t first_record, int
                  std::uint8_t* area) {
   if (first_record <= 0) raise_runtime_error(error::bad_record_number);
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::record_access);
-  const std::int64_t length = channel.record_length;
+  RecordFile& rec = channel.records();
+  const std::int64_t length = rec.record_length;
   const std::int64_t position = (static_cast<std::int64_t>(first_record) - 1) * length;
   constexpr std::int64_t kLastPosition = std::numeric_limits<std::int32_t>::max();
   if (position > kLastPosition) raise_runtime_error(error::bad_record_number);
   const std::int64_t fitting = (kLastPosition - position) / length + 1;
   const auto records = static_cast<int>(std::min<std::int64_t>(std::max(count, 1), fitting));
   const auto size = static_cast<std::size_t>(records * length);
-  const long count_read = table.file_system->read_at(channel.handle, area, size, position);
+  const long count_read = table.file_system.reading->read_at(channel.handle, area, size, position);
   if (count_read == -EINVAL || count_read == -EOVERFLOW) {
     raise_runtime_error(error::bad_record_number);
   }
@@ -478,7 +496,7 @@ int read_records(ChannelTable& table, int number, std::int32_t first_record, int
   const auto got = static_cast<std::size_t>(count_read);
   if (got < size) {
     std::memset(area + got, 0, size - got);
-    channel.at_end = true;
+    rec.at_end = true;
   }
   return records;
 }

@@ -14,10 +14,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "shared/channel_mode.h"
@@ -26,21 +28,20 @@
 
 namespace tally {
 
-/// One open file.
-struct FileChannel {
-  ChannelMode mode = ChannelMode::sequential_input;
-  int handle = -1;
-  std::uint16_t record_length = 0;  // record access: the record size; sequential: buffer size
+/// What a sequential input channel keeps: the bytes read ahead and the place in them.
+struct InputBuffer {
   std::vector<std::uint8_t> buffer;
   std::uint16_t buffer_count = 0;
   std::uint16_t buffer_position = 0;
   bool at_end = false;
-  std::uint8_t column = 0;  // print column of the text output rules
-  std::string full_path;    // resolved, upper-cased: tells whether a file is open twice
-  std::string open_path;    // the path the file system was asked for (the target)
-  // Sequential output replacing a regular file: the handle of the target's directory, the
-  // target's entry in it, the temporary file's entry (empty while it is unnamed) and what the
-  // replacement keeps of the old file.
+};
+
+/// What a sequential output channel keeps: the bytes waiting and, when it replaces a regular
+/// file, the handle of the target's directory, the target's entry in it, the temporary file's
+/// entry (empty while it is unnamed) and what the replacement keeps of the old file.
+struct OutputFile {
+  std::vector<std::uint8_t> buffer;
+  std::uint16_t buffer_count = 0;
   int directory = -1;
   std::string entry;
   std::string temp_entry;
@@ -55,6 +56,25 @@ struct FileChannel {
   std::vector<std::string> directory_names;
 };
 
+/// What a record-access channel keeps.
+struct RecordFile {
+  std::uint16_t record_length = 0;
+  bool at_end = false;  // a read went past the end
+};
+
+/// One open file: what every mode has, and the part of its mode.
+struct FileChannel {
+  ChannelMode mode = ChannelMode::sequential_input;
+  int handle = -1;
+  std::uint8_t column = 0;  // print column of the text output rules, kept for every mode
+  std::string full_path;    // resolved, upper-cased: tells whether a file is open twice
+  std::string open_path;    // the path the file system was asked for (the target)
+  std::variant<InputBuffer, OutputFile, RecordFile> part;
+  InputBuffer& input() { return std::get<InputBuffer>(part); }
+  OutputFile& output() { return std::get<OutputFile>(part); }
+  RecordFile& records() { return std::get<RecordFile>(part); }
+};
+
 /// The directory of the output file committed last, held open with its listing so that the
 /// next output file in the same directory (the second bulletin) is neither walked to nor listed
 /// again.
@@ -64,19 +84,26 @@ struct HeldDirectory {
   std::vector<std::string> names;
 };
 
+/// A fresh random part for a temporary file's name (its low 48 bits are used), from a generator
+/// seeded once per process by the system's random source.
+std::uint64_t random_salt();
+
 /// The channel table of one program run. Index 0 is never used.
 struct ChannelTable {
-  explicit ChannelTable(FileSystem& fs) : file_system(&fs) {}
+  explicit ChannelTable(const FileSystem& fs) : file_system(fs) {}
   /// Releases every channel still open as close_all_channels(CloseMode::discard) does, without
   /// raising: handles are closed, and an output channel's temporary file is removed, so its
   /// target stays as it was.
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
-  FileSystem* file_system;
+  FileSystem file_system;
   DriveMap drives;  // drive letters of names; none unless TALLY_DRIVES maps some
   std::array<std::unique_ptr<FileChannel>, 256> channels;
   HeldDirectory held;  // released with the table
+  // The random parts of temporary files' names, one per name tried: random_salt, unless a test
+  // fixes the names.
+  std::function<std::uint64_t()> temporary_salt = random_salt;
 };
 
 /// Record length argument meaning "none supplied".

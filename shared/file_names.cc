@@ -99,7 +99,7 @@ enum class Wanted { directory, regular_file };
 // byte order when several do, so the same name always finds the same file. Returns 1 when
 // found, 0 when there is none, -ENOTDIR when only entries of other kinds are, or the -errno of
 // listing the directory.
-int find_ignoring_case(FileSystem& fs, const std::string& dir, const std::string& name,
+int find_ignoring_case(FileNames& fs, const std::string& dir, const std::string& name,
                        Wanted wanted, std::string& found) {
   std::vector<std::string> names;
   const int r = fs.list_directory(dir, names);
@@ -319,10 +319,10 @@ std::string dos_form(const std::string& path) {
   return out;
 }
 
-int resolve_name_for(FileSystem& fs, std::string_view name, const DriveMap& drives,
-                     ResolvedName& out) {
+int resolve_name_for(FileNames& fs, DriveLetters& letters, std::string_view name,
+                     const DriveMap& drives, ResolvedName& out) {
   std::string dir;
-  if (!fs.has_drive_letters()) {
+  if (!letters.has_drive_letters()) {
     if (!is_separator(name.front())) {
       const int r = fs.current_directory(dir);
       if (r < 0) return r;
@@ -339,16 +339,16 @@ int resolve_name_for(FileSystem& fs, std::string_view name, const DriveMap& driv
     drive = drive_of_name(std::string_view(dir).substr(1));
     if (drive == 0) return -ENODEV;  // a current directory on no drive (a network path)
   } else if (needs_drive_directory(name)) {
-    const int r = fs.drive_directory(drive, dir);
+    const int r = letters.drive_directory(drive, dir);
     if (r < 0) return r;
-  } else if (!fs.drive_exists(drive)) {
+  } else if (!letters.drive_exists(drive)) {
     return -ENODEV;
   }
   out = resolve_dos_file_name(name, drive, dir);
   return 0;
 }
 
-int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out) {
+int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out) {
   const std::vector<std::string> parts = split_components(std::string_view(resolved).substr(1));
   std::string built;  // the located path so far; empty for the root
   for (std::size_t i = 0; i < parts.size(); ++i) {

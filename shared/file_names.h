@@ -63,13 +63,13 @@ ResolvedName resolve_dos_file_name(std::string_view name, char drive, const std:
 /// The DOS form of a path with a drive: "/D:/BBS/X" gives "D:\BBS\X", "/D:" gives "D:\".
 std::string dos_form(const std::string& path);
 
-/// Resolves a non-empty `name` by the rules of `fs`. On a file system with drive letters of its
-/// own (Windows) these are the DOS rules and `drives` does not apply: the letters are the
+/// Resolves a non-empty `name` by the rules of `letters`. On a file system with drive letters of
+/// its own (Windows) these are the DOS rules and `drives` does not apply: the letters are the
 /// system's. Otherwise the name resolves against the process's current directory, with the
 /// drives of `drives` (resolve_file_name). Returns 0, or -errno when the current directory
 /// cannot be had (-ENODEV for a drive that does not exist); raises as the two resolvers do.
-int resolve_name_for(FileSystem& fs, std::string_view name, const DriveMap& drives,
-                     ResolvedName& out);
+int resolve_name_for(FileNames& fs, DriveLetters& letters, std::string_view name,
+                     const DriveMap& drives, ResolvedName& out);
 
 /// Where a resolved path leads on disk.
 struct LocatedFile {
@@ -83,7 +83,7 @@ struct LocatedFile {
 /// followed. Returns 0, or -errno: -ENOENT or -ENOTDIR when a directory of the path does not
 /// exist, the failure of listing a directory (never taken for a missing name), or the failure
 /// of asking about a component.
-int locate_file(FileSystem& fs, const std::string& resolved, LocatedFile& out);
+int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out);
 
 /// The directory part of `path` ("/" for a file in the root) and the last component.
 std::string directory_of(const std::string& path);

@@ -1,6 +1,6 @@
 #pragma once
-/// The file-system seam: the few calls the file layer makes, behind an interface so that tests
-/// can make any of them fail with a chosen errno and then look at what is left on disk.
+/// The file-system seam: the few calls the file layer makes, behind small interfaces so that
+/// tests can make any of them fail with a chosen errno and then look at what is left on disk.
 ///
 /// Every call returns a value >= 0 on success and the negated errno of the failure otherwise.
 
@@ -48,10 +48,13 @@ struct FileStatus {
   unsigned permissions = 0;  // the permission bits (07777)
 };
 
-class FileSystem {
- public:
-  virtual ~FileSystem() = default;
+// The seam is cut where its callers are: each interface below is what one kind of caller (or a
+// test double) needs, and a caller takes only the ones it uses. `FileSystem` bundles one of each.
 
+/// Opening an existing file and reading it.
+class FileReading {
+ public:
+  virtual ~FileReading() = default;
   /// Opens an existing file (no creation, no truncation); returns a handle. A directory is not
   /// a file: opening one gives -EISDIR in every access. Read-only, the open never blocks and
   /// only a regular file is opened: anything else gives -kNotRegularFile.
@@ -60,15 +63,26 @@ class FileSystem {
   virtual long read(int handle, void* data, std::size_t size) = 0;
   /// Reads up to `size` bytes at byte `offset` without moving the position; returns the count.
   virtual long read_at(int handle, void* data, std::size_t size, std::int64_t offset) = 0;
+};
+
+/// Writing through a handle, and releasing any handle the file system gave (a file's or a
+/// directory's).
+class FileWriting {
+ public:
+  virtual ~FileWriting() = default;
   /// Writes `size` bytes in one request; returns the count stored, which is short only when the
   /// file system stopped storing (a full disk), or the errno when nothing was stored.
   virtual long write(int handle, const void* data, std::size_t size) = 0;
-  /// Sets the permission bits of an open file exactly.
-  virtual int set_permissions(int handle, unsigned permissions) = 0;
   /// Makes the file's data durable.
   virtual int sync(int handle) = 0;
   /// Releases the handle whatever the result; a failure reports a write that did not complete.
   virtual int close(int handle) = 0;
+};
+
+/// Names and directories, by path.
+class FileNames {
+ public:
+  virtual ~FileNames() = default;
   /// Status of the file `path` names, following symbolic links.
   virtual int status(const std::string& path, FileStatus& out) = 0;
   /// The target of the symbolic link `path`; -EINVAL when it is not a link.
@@ -77,10 +91,13 @@ class FileSystem {
   virtual int list_directory(const std::string& path, std::vector<std::string>& names) = 0;
   /// The process's current directory, as an absolute path.
   virtual int current_directory(std::string& out) = 0;
+};
 
-  // Drive letters, on a file system that has them. Its paths then begin with the drive as their
-  // first component ("/C:/BBS/USERS.DAT" for C:\BBS\USERS.DAT).
-
+/// Drive letters, on a file system that has them. Its paths then begin with the drive as their
+/// first component ("/C:/BBS/USERS.DAT" for C:\BBS\USERS.DAT).
+class DriveLetters {
+ public:
+  virtual ~DriveLetters() = default;
   /// True on a file system with drive letters; its current directory then begins with the
   /// current drive ("/C:/BBS").
   virtual bool has_drive_letters() { return false; }
@@ -95,10 +112,15 @@ class FileSystem {
     (void)out;
     return -ENODEV;
   }
+};
 
-  // Replacing an output file. Every call below works on the directory handle that
-  // find_output_target holds open, so no name is looked up twice.
+// Replacing an output file. Every call from here on works on the directory handle that
+// find_output_target holds open, so no name is looked up twice.
 
+/// Finding where an output file's bytes go.
+class OutputTargets {
+ public:
+  virtual ~OutputTargets() = default;
   /// Walks the absolute `path` one component at a time, following each symbolic link itself:
   /// a link inside a sticky directory that others may write is followed only when it belongs to
   /// this process's user or to the directory's owner (-EACCES otherwise), and -ELOOP after 40
@@ -114,11 +136,18 @@ class FileSystem {
   /// open): only the last component is walked. The call takes the handle, whatever its result;
   /// -EOPNOTSUPP where the file system walks only whole paths, or where the directory part no
   /// longer names that directory (replaced or renamed since): the caller then walks the path.
-  virtual int find_output_target_in(int directory, const std::string& path, OutputTarget& out) {
-    (void)path;
-    (void)out;
-    close(directory);
-    return -EOPNOTSUPP;
+  virtual int find_output_target_in(int directory, const std::string& path, OutputTarget& out) = 0;
+};
+
+/// Making the temporary file that becomes the output file.
+class FileCreation {
+ public:
+  virtual ~FileCreation() = default;
+  /// Whether this process may create a file in `directory` (the handle find_output_target
+  /// holds): 0, or -EACCES or -EROFS. Creates nothing; a file system that cannot tell says 0.
+  virtual int may_create_in(int directory) {
+    (void)directory;
+    return 0;
   }
   /// Creates a temporary file in `directory` for writing, with permission bits 0600: unnamed
   /// when `name` is empty (-EOPNOTSUPP where the file system has no unnamed files), otherwise
@@ -126,28 +155,44 @@ class FileSystem {
   /// removed by remove_pending_temporary_files. Where the system has locks, the file is locked
   /// for as long as this process may still rename it (see remove_if_abandoned).
   virtual int create_temporary(int directory, const std::string& name) = 0;
+};
+
+/// What the replacement keeps of the file it replaces: owner, group, bits and attributes.
+class FileKeeping {
+ public:
+  virtual ~FileKeeping() = default;
   /// Gives the file the owner and group, as far as this process may: both, else the group
   /// only, else neither (which is no failure).
   virtual int set_owner(int handle, unsigned owner, unsigned group) = 0;
-  /// Gives the unnamed temporary file `handle` the name `name` in `directory`.
-  virtual int link_temporary(int handle, int directory, const std::string& name) = 0;
-  /// Replaces `to` by `from`, both in `directory`, atomically.
-  virtual int rename_in(int directory, const std::string& from, const std::string& to) = 0;
-  virtual int remove_in(int directory, const std::string& name) = 0;
-  /// Whether this process may create a file in `directory` (the handle find_output_target
-  /// holds): 0, or -EACCES or -EROFS. Creates nothing; a file system that cannot tell says 0.
-  virtual int may_create_in(int directory) {
-    (void)directory;
-    return 0;
-  }
-  /// Makes the directory's entries durable (after a rename in it).
-  virtual int sync_directory(int directory) = 0;
+  /// Sets the permission bits of an open file exactly.
+  virtual int set_permissions(int handle, unsigned permissions) = 0;
   /// Gives the file the extended attributes of the file it replaces; an attribute the file
   /// system does not support is skipped. Where there are none, there is nothing to do.
   virtual int set_attributes(int handle, const std::vector<FileAttribute>& attributes) {
     (void)handle;
     return attributes.empty() ? 0 : -EOPNOTSUPP;
   }
+};
+
+/// The entries of the target's directory: naming, renaming and removing, and making them durable.
+class EntryChanges {
+ public:
+  virtual ~EntryChanges() = default;
+  /// Gives the unnamed temporary file `handle` the name `name` in `directory`.
+  virtual int link_temporary(int handle, int directory, const std::string& name) = 0;
+  /// Replaces `to` by `from`, both in `directory`, atomically.
+  virtual int rename_in(int directory, const std::string& from, const std::string& to) = 0;
+  virtual int remove_in(int directory, const std::string& name) = 0;
+  /// Makes the directory's entries durable (after a rename in it).
+  virtual int sync_directory(int directory) = 0;
+};
+
+/// Finding the temporary files that runs which have ended left in the target's directory.
+class StaleTemporaries {
+ public:
+  virtual ~StaleTemporaries() = default;
+  /// The names in `directory`, without "." and "..".
+  virtual int list_in(int directory, std::vector<std::string>& names) = 0;
   /// Removes the temporary file `name` in `directory` when no live writer holds it (its lock can
   /// be taken): 0 when removed, -EAGAIN while a writer holds it, -EOPNOTSUPP where writers hold
   /// no locks (the caller then asks whether the process that made it has gone).
@@ -156,8 +201,12 @@ class FileSystem {
     (void)name;
     return -EOPNOTSUPP;
   }
-  /// The names in `directory`, without "." and "..".
-  virtual int list_in(int directory, std::vector<std::string>& names) = 0;
+};
+
+/// What the file layer asks of processes: this one's umask and id, and whether another has ended.
+class ProcessFacts {
+ public:
+  virtual ~ProcessFacts() = default;
   /// The permission bits a new file gets: 0666 less the process's umask.
   virtual unsigned new_file_permissions() = 0;
   /// This process's id, and whether process `pid` has ended.
@@ -165,8 +214,29 @@ class FileSystem {
   virtual bool process_gone(int pid) = 0;
 };
 
+/// One of each interface: what the channel table works with. A test double that changes a few
+/// calls implements only their interfaces and takes the others from the file system it wraps.
+struct FileSystem {
+  FileReading* reading;
+  FileWriting* writing;
+  FileNames* names;
+  DriveLetters* drives;
+  OutputTargets* targets;
+  FileCreation* creation;
+  FileKeeping* keeping;
+  EntryChanges* entries;
+  StaleTemporaries* stale;
+  ProcessFacts* processes;
+};
+
+/// The file system whose every interface `all` implements.
+template <class All>
+FileSystem file_system_of(All& all) {
+  return {&all, &all, &all, &all, &all, &all, &all, &all, &all, &all};
+}
+
 /// The real file system of the process, through the platform's own calls.
-FileSystem& native_file_system();
+FileSystem native_file_system();
 
 /// Removes every named temporary file the real file system created that is not yet renamed
 /// or removed. Async-signal-safe: the signal handlers call it before the process ends.

@@ -175,7 +175,16 @@ class NativePlacingCalls final : public PlacingCalls {
   void wait() override { Sleep(kBusyWaitMs); }
 };
 
-class WindowsFileSystem final : public FileSystem {
+class WindowsFileSystem final : public FileReading,
+                                public FileWriting,
+                                public FileNames,
+                                public DriveLetters,
+                                public OutputTargets,
+                                public FileCreation,
+                                public FileKeeping,
+                                public EntryChanges,
+                                public StaleTemporaries,
+                                public ProcessFacts {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
     const std::wstring name = native(path);
@@ -327,6 +336,12 @@ class WindowsFileSystem final : public FileSystem {
     }
     out.directory = keep_directory(directory);
     return 0;
+  }
+
+  // Every path is walked whole here: the held directory is released.
+  int find_output_target_in(int directory, const std::string&, OutputTarget&) override {
+    close(directory);
+    return -EOPNOTSUPP;
   }
 
   // Windows has no unnamed files: the file layer then makes a named one. The name begins with
@@ -520,9 +535,9 @@ class WindowsFileSystem final : public FileSystem {
 
 }  // namespace
 
-FileSystem& native_file_system() {
+FileSystem native_file_system() {
   static WindowsFileSystem instance;
-  return instance;
+  return file_system_of(instance);
 }
 
 void remove_pending_temporary_files() {

@@ -16,7 +16,7 @@
 namespace tally {
 
 struct Program {
-  Program(std::string module, FileSystem& fs) : module_name(std::move(module)), files(fs) {}
+  Program(std::string module, const FileSystem& fs) : module_name(std::move(module)), files(fs) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 

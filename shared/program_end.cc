@@ -119,7 +119,7 @@ ProgramOutcome run_program(Program& program, const std::function<void(Program&)>
   const bool to_error_stream = program.error_output && !program.screen_is_drawn;
   const ErrorReport report{program.console, program.module_name,
                            to_error_stream ? &program.error_output : nullptr, outcome.error_cause,
-                           program.files.file_system->has_drive_letters()};
+                           program.files.file_system.drives->has_drive_letters()};
   try {
     // The normal end is the body's return: no exception to throw and unwind on the common path.
     body(program);

@@ -142,7 +142,7 @@ std::int64_t file_size(ChannelTable& files, int number) {
   std::int64_t size = 0;
   for (;;) {
     const long count =
-        files.file_system->read_at(channel->handle, block.data(), block.size(), size);
+        files.file_system.reading->read_at(channel->handle, block.data(), block.size(), size);
     if (count <= 0) return size;
     size += count;
   }
@@ -250,7 +250,7 @@ int check_exit_status(const CheckReport& report) {
 
 int check_main(const std::string& program, const std::string& date_text, bool quiet) {
   ChannelTable files(native_file_system());
-  if (!files.file_system->has_drive_letters()) {
+  if (!files.file_system.drives->has_drive_letters()) {
     std::string problem;
     const char* text = std::getenv(kDriveMapVariable);
     if (text != nullptr && !parse_drive_map(text, files.drives, problem)) {

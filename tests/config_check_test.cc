@@ -13,7 +13,6 @@
 
 #include "shared/drive_map.h"
 #include "shared/file_system.h"
-#include "shared/forwarding_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 
@@ -29,10 +28,14 @@ using testing::user_file;
 using testing::write_file;
 
 // The real file system, but a directory no file may be created in.
-class ReadOnlyDirectories : public ForwardingFileSystem {
+class ReadOnlyDirectories final : public FileCreation {
  public:
-  using ForwardingFileSystem::ForwardingFileSystem;
   int may_create_in(int) override { return -EACCES; }
+  int create_temporary(int, const std::string&) override { return -EACCES; }
+  FileSystem on(FileSystem files) {
+    files.creation = this;
+    return files;
+  }
 };
 
 std::string lines(const ConfigLines& c) {
@@ -185,8 +188,8 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
     row.arrange(dir);
     const std::vector<std::string> names_before = testing::list_names(dir.path());
 
-    ReadOnlyDirectories read_only(native_file_system());
-    ChannelTable files(row.read_only_directories ? static_cast<FileSystem&>(read_only)
+    ReadOnlyDirectories read_only;
+    ChannelTable files(row.read_only_directories ? read_only.on(native_file_system())
                                                  : native_file_system());
     if (!row.drives.empty()) {
       std::string problem;

@@ -151,17 +151,10 @@ TEST(DosNames, LimitCountsTheDosForm) {
 }
 
 // Drives C: (current, at \BBS) and D: (at \DATA); no other drive exists.
-class DriveFileSystem final : public FileSystem {
+class DriveFileSystem final : public FileNames, public DriveLetters {
  public:
   std::vector<std::string> asked;  // what resolve_name_for asked for
 
-  int open_existing(const std::string&, FileAccess) override { return -ENOSYS; }
-  long read(int, void*, std::size_t) override { return -ENOSYS; }
-  long read_at(int, void*, std::size_t, std::int64_t) override { return -ENOSYS; }
-  long write(int, const void*, std::size_t) override { return -ENOSYS; }
-  int set_permissions(int, unsigned) override { return -ENOSYS; }
-  int sync(int) override { return -ENOSYS; }
-  int close(int) override { return -ENOSYS; }
   int status(const std::string&, FileStatus&) override { return -ENOSYS; }
   int read_link(const std::string&, std::string&) override { return -ENOSYS; }
   int list_directory(const std::string&, std::vector<std::string>&) override { return -ENOSYS; }
@@ -170,17 +163,6 @@ class DriveFileSystem final : public FileSystem {
     out = "/C:/BBS";
     return 0;
   }
-  int find_output_target(const std::string&, OutputTarget&) override { return -ENOSYS; }
-  int create_temporary(int, const std::string&) override { return -ENOSYS; }
-  int set_owner(int, unsigned, unsigned) override { return -ENOSYS; }
-  int link_temporary(int, int, const std::string&) override { return -ENOSYS; }
-  int rename_in(int, const std::string&, const std::string&) override { return -ENOSYS; }
-  int remove_in(int, const std::string&) override { return -ENOSYS; }
-  int sync_directory(int) override { return -ENOSYS; }
-  int list_in(int, std::vector<std::string>&) override { return -ENOSYS; }
-  unsigned new_file_permissions() override { return 0; }
-  int process_id() override { return 1; }
-  bool process_gone(int) override { return false; }
   bool has_drive_letters() override { return true; }
   bool drive_exists(char drive) override {
     asked.push_back(std::string("exists ") + drive);
@@ -223,7 +205,7 @@ TEST(DosNames, ResolveNameForAsksForTheDirectoryTheNameNeeds) {
       SCOPED_TRACE(row.what);
       DriveFileSystem fs;
       ResolvedName resolved;
-      EXPECT_EQ(resolve_name_for(fs, row.name, drives, resolved), row.result);
+      EXPECT_EQ(resolve_name_for(fs, fs, row.name, drives, resolved), row.result);
       if (row.result == 0) {
         EXPECT_EQ(resolved.path, row.path);
       }

@@ -236,7 +236,7 @@ TEST_F(FileChannels, RunOfRecordsReadsAsOneByOne) {
     open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
     std::string one_by_one;
     for (int i = 0; i < row.count; ++i) one_by_one += read_one_record(2, row.first + i);
-    const bool at_end = find_channel(files, 2)->at_end;
+    const bool at_end = find_channel(files, 2)->records().at_end;
     close_file_channels(files, {2});
 
     open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
@@ -245,7 +245,7 @@ TEST_F(FileChannels, RunOfRecordsReadsAsOneByOne) {
         read_records(files, 2, row.first, row.count, reinterpret_cast<std::uint8_t*>(run.data())),
         row.count);
     EXPECT_EQ(run, one_by_one);
-    EXPECT_EQ(find_channel(files, 2)->at_end, at_end);
+    EXPECT_EQ(find_channel(files, 2)->records().at_end, at_end);
     close_file_channels(files, {2});
     EXPECT_EQ(read_file(dir.file("USERS.DAT")), row.content);
   }
@@ -532,11 +532,20 @@ TEST_F(FileChannels, ChannelStartsAtColumnZeroWithItsBufferSize) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     open_file_channel(files, "f.txt", 1, row.record_length, row.mode);
-    const FileChannel* channel = find_channel(files, 1);
+    FileChannel* channel = find_channel(files, 1);
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->column, 0);
-    EXPECT_EQ(channel->record_length, row.size);
-    EXPECT_EQ(channel->buffer.size(), row.size);
+    switch (row.mode) {
+      case ChannelMode::sequential_input:
+        EXPECT_EQ(channel->input().buffer.size(), row.size);
+        break;
+      case ChannelMode::sequential_output:
+        EXPECT_EQ(channel->output().buffer.size(), row.size);
+        break;
+      case ChannelMode::record_access:
+        EXPECT_EQ(channel->records().record_length, row.size);
+        break;
+    }
     close_all_channels(files);
   }
 }

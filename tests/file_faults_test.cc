@@ -44,7 +44,7 @@ class FileFaults : public ::testing::Test {
   // A path as the system spells it: the file layer's "/C:/x" and the test's "C:\\x/y" alike in
   // the DOS form where there are drive letters.
   std::string shown(const std::string& path) {
-    return fs.has_drive_letters() ? dos_form(path) : path;
+    return native_file_system().drives->has_drive_letters() ? dos_form(path) : path;
   }
 
   TempDir dir;

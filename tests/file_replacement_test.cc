@@ -12,12 +12,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shared/file_channels.h"
-#include "shared/forwarding_file_system.h"
 #include "shared/runtime_errors.h"
 #include "shared/terminal.h"
 #include "support/error_of.h"
@@ -174,27 +175,16 @@ TEST_F(FileReplacement, LinksAndDirectoriesOnlyLeadToTheirOwnersEntries) {
 pid_t ended_process();
 
 // The file system's calls on the commit path, in order.
-class CallOrder final : public ForwardingFileSystem {
- public:
-  CallOrder() : ForwardingFileSystem(native_file_system()) {}
-  int set_owner(int handle, unsigned owner, unsigned group) override {
-    calls.push_back("set_owner");
-    return inner().set_owner(handle, owner, group);
+std::vector<testing::FsCall> commit_calls(const std::vector<testing::FsCall>& calls) {
+  using testing::FsCall;
+  std::vector<FsCall> out;
+  for (FsCall call : calls) {
+    if (call == FsCall::set_owner || call == FsCall::set_permissions || call == FsCall::sync ||
+        call == FsCall::rename_in)
+      out.push_back(call);
   }
-  int set_permissions(int handle, unsigned permissions) override {
-    calls.push_back("set_permissions");
-    return inner().set_permissions(handle, permissions);
-  }
-  int sync(int handle) override {
-    calls.push_back("sync");
-    return inner().sync(handle);
-  }
-  int rename_in(int directory, const std::string& from, const std::string& to) override {
-    calls.push_back("rename_in");
-    return inner().rename_in(directory, from, to);
-  }
-  std::vector<std::string> calls;
-};
+  return out;
+}
 
 // The second bulletin, opened after the first is committed in the same directory, is neither
 // walked to nor listed again: the first one's directory handle and listing serve it. The old
@@ -205,8 +195,7 @@ TEST_F(FileReplacement, SecondOutputInTheSameDirectoryUsesTheHeldDirectory) {
   write_file(dir.file("text/avg.asc"), "old");
   const std::string stale = ".avg.asc." + std::to_string(ended_process()) + ".0123456789ab.tmp";
   write_file(dir.file("text/" + stale), "left by a killed run");
-  CallOrder order;
-  testing::ScriptedFileSystem fs(order);
+  testing::ScriptedFileSystem fs;
   ChannelTable table(fs);
   for (const char* name : {"text/avg.ans", "text/avg.asc"}) {
     open_file_channel(table, name, 1, kNoRecordLength, ChannelMode::sequential_output);
@@ -219,10 +208,12 @@ TEST_F(FileReplacement, SecondOutputInTheSameDirectoryUsesTheHeldDirectory) {
   EXPECT_EQ(read_file(dir.file("text/avg.ans")), "new");
   EXPECT_EQ(read_file(dir.file("text/avg.asc")), "new");
   EXPECT_EQ(list_names(dir.file("text")), (std::vector<std::string>{"avg.ans", "avg.asc"}));
-  const std::vector<std::string> one = {"set_owner", "set_permissions", "sync", "rename_in"};
-  std::vector<std::string> both = one;
+  using testing::FsCall;
+  const std::vector<FsCall> one = {FsCall::set_owner, FsCall::set_permissions, FsCall::sync,
+                                   FsCall::rename_in};
+  std::vector<FsCall> both = one;
   both.insert(both.end(), one.begin(), one.end());
-  EXPECT_EQ(order.calls, both);
+  EXPECT_EQ(commit_calls(fs.calls()), both);
 
   // A directory replaced in between no longer serves: the path is walked again.
   std::filesystem::rename(dir.file("text"), dir.file("old-text"));
@@ -240,13 +231,13 @@ TEST_F(FileReplacement, SecondOutputInTheSameDirectoryUsesTheHeldDirectory) {
 TEST_F(FileReplacement, ClosedDirectoryForgetsItsTemporaryFiles) {
   make_directory(dir.file("a"));
   make_directory(dir.file("b"));
-  FileSystem& fs = native_file_system();
+  const FileSystem fs = native_file_system();
   OutputTarget target;
-  ASSERT_EQ(fs.find_output_target(dir.file("a/avg.ans"), target), 0);
-  const int file = fs.create_temporary(target.directory, ".avg.ans.1.0123456789ab.tmp");
+  ASSERT_EQ(fs.targets->find_output_target(dir.file("a/avg.ans"), target), 0);
+  const int file = fs.creation->create_temporary(target.directory, ".avg.ans.1.0123456789ab.tmp");
   ASSERT_GE(file, 0);
-  ASSERT_EQ(fs.close(file), 0);
-  ASSERT_EQ(fs.close(target.directory), 0);
+  ASSERT_EQ(fs.writing->close(file), 0);
+  ASSERT_EQ(fs.writing->close(target.directory), 0);
   // The directory's number now names directory b, which has a file of the same name.
   write_file(dir.file("b/.avg.ans.1.0123456789ab.tmp"), "b's own");
   const int other = ::open(dir.file("b").c_str(), O_RDONLY | O_DIRECTORY);
@@ -407,6 +398,42 @@ TEST_F(FileReplacement, TemporaryFilesNoWriterHoldsAreRemoved) {
   writer.release();
   EXPECT_EQ(replace("avg.ans", "newer"), 0);
   EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{kept[2], kept[1], "avg.ans"}));
+}
+
+// The random part of a temporary file's name is a guess that no other file has that name. A
+// name taken, even with this process's id and the same random part (left by an earlier process
+// of the same id, or held by a writer still at work), is neither reused nor removed: the next
+// random part is tried. An unnamed file is named at the commit, a named one at the opening.
+TEST_F(FileReplacement, ATakenTemporaryNameIsLeftAndTheNextIsTried) {
+  const std::string taken = ".avg.ans." + std::to_string(::getpid()) + ".00000000000a.tmp";
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed, named at the commit" : "named at the opening");
+    if (unnamed && !testing::makes_unnamed_temporaries()) continue;
+    std::filesystem::remove(dir.file(taken));
+    write_file(dir.file("avg.ans"), "old");
+    testing::ScriptedFileSystem fs;
+    if (!unnamed) fs.fail(testing::FsCall::create_temporary, EOPNOTSUPP);  // no unnamed files
+    ChannelTable table(fs);
+    int salts = 0;
+    table.temporary_salt = [&salts]() -> std::uint64_t { return ++salts == 1 ? 0xa : 0xb; };
+    std::optional<LockHolder> writer;
+    if (!unnamed) {
+      write_file(dir.file(taken), "another file's");
+      writer.emplace(dir.file(taken));
+      ASSERT_TRUE(writer->locked());
+    }
+    open_file_channel(table, "avg.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+    if (unnamed) write_file(dir.file(taken), "another file's");
+    for (char c : std::string("new")) write_channel_byte(table, 1, static_cast<std::uint8_t>(c));
+    close_all_channels(table);
+    EXPECT_EQ(salts, 2);
+    EXPECT_EQ(
+        fs.count(unnamed ? testing::FsCall::link_temporary : testing::FsCall::create_temporary),
+        unnamed ? 2 : 3);  // named: the unnamed try, then the two names
+    EXPECT_EQ(read_file(dir.file("avg.ans")), "new");
+    EXPECT_EQ(read_file(dir.file(taken)), "another file's");
+    EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{taken, "avg.ans"}));
+  }
 }
 
 // Where the file system has no unnamed files, the named temporary file of an open channel is

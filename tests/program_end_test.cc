@@ -14,60 +14,17 @@
 
 #include "shared/file_channels.h"
 #include "shared/file_system.h"
-#include "shared/forwarding_file_system.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
 #include "support/screen_rows.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tally {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The real file system, except that every write to a file whose name holds "full" stores
-// nothing, as on a full disk.
-class FullDiskFileSystem : public ForwardingFileSystem {
- public:
-  FullDiskFileSystem() : ForwardingFileSystem(native_file_system()) {}
-  int open_existing(const std::string& path, FileAccess access) override {
-    return note(path, inner().open_existing(path, access));
-  }
-  long write(int handle, const void* data, std::size_t size) override {
-    for (int full : full_handles_) {
-      if (full == handle) return 0;
-    }
-    return inner().write(handle, data, size);
-  }
-  int close(int handle) override {
-    std::erase(full_handles_, handle);
-    return inner().close(handle);
-  }
-  int find_output_target(const std::string& path, OutputTarget& out) override {
-    const int r = inner().find_output_target(path, out);
-    full_target_ = r == 0 && path.find("full") != std::string::npos;
-    return r;
-  }
-  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override {
-    const int r = inner().find_output_target_in(directory, path, out);
-    full_target_ = r == 0 && path.find("full") != std::string::npos;
-    return r;
-  }
-  int create_temporary(int directory, const std::string& name) override {
-    const int handle = inner().create_temporary(directory, name);
-    if (handle >= 0 && full_target_) full_handles_.push_back(handle);
-    return handle;
-  }
-
- private:
-  int note(const std::string& path, int handle) {
-    if (handle >= 0 && path.find("full") != std::string::npos) full_handles_.push_back(handle);
-    return handle;
-  }
-  std::vector<int> full_handles_;
-  bool full_target_ = false;
-};
 
 // Keys on demand; records what the program end asked of it, and what was on disk at the moment
 // the key was awaited.
@@ -107,8 +64,14 @@ class ProgramEnding : public ::testing::Test {
                       ChannelMode::sequential_output);
     file_statement(rt.files, number).text(bytes, Ending::line_end);
   }
+  // An output whose bytes find the disk full: its one write, at its close (channel 1 is closed
+  // first), stores nothing.
+  void open_full_output(Program& rt) {
+    open_output(rt, 1, "full.ans", "lost");
+    fs.short_write(0);
+  }
 
-  FullDiskFileSystem fs;
+  testing::ScriptedFileSystem fs;
   ScriptedKeys keys;
   testing::TempDir dir;
 };
@@ -312,7 +275,7 @@ TEST_F(ProgramEnding, CloseFailureIsReportedAndTheOtherChannelsStillClose) {
     Program rt("TALLYMON", fs);
     prepare(rt);
     const int status = status_of(rt, [&](Program& r) {
-      open_output(r, 1, "full.ans", "lost");
+      open_full_output(r);
       open_output(r, 2, "good.asc", "kept");
       if (row.raised != 0) raise_runtime_error(row.raised);
     });
@@ -345,8 +308,8 @@ TEST_F(ProgramEnding, OutcomeCarriesTheLineOfTheDecidingError) {
                            ChannelMode::sequential_input);
        },
        error::file_not_found, "missing.dat"},
-      {"a close that fails at the normal end",
-       [&](Program& r) { open_output(r, 1, "full.ans", "lost"); }, error::disk_full, "full.ans"},
+      {"a close that fails at the normal end", [&](Program& r) { open_full_output(r); },
+       error::disk_full, "full.ans"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

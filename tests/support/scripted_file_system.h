@@ -12,12 +12,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "shared/forwarding_file_system.h"
+#include "shared/file_system.h"
 
 namespace tally::testing {
 
-/// The kinds of call a test can fail and count: the FileSystem functions that reach files and
-/// directories. The drive calls, the umask and the process calls are neither failed nor counted.
+/// The kinds of call a test can fail and count: the calls that reach files and directories.
+/// The drive calls, the umask and the process calls are neither failed nor counted.
 enum class FsCall {
   open_existing,
   read,
@@ -41,13 +41,28 @@ enum class FsCall {
   set_attributes,
   remove_if_abandoned,
   find_output_target_in,
+  may_create_in,
 };
 
-// Each call an FsCall names is overridden to be counted; the others pass on unchanged.
-class ScriptedFileSystem final : public ForwardingFileSystem {
+// It implements the interfaces of every call an FsCall names, each call counted; the drive
+// letters and the process facts are the wrapped file system's.
+class ScriptedFileSystem final : public FileReading,
+                                 public FileWriting,
+                                 public FileNames,
+                                 public OutputTargets,
+                                 public FileCreation,
+                                 public FileKeeping,
+                                 public EntryChanges,
+                                 public StaleTemporaries {
  public:
-  explicit ScriptedFileSystem(FileSystem& real = native_file_system())
-      : ForwardingFileSystem(real) {}
+  explicit ScriptedFileSystem(const FileSystem& real = native_file_system()) : real_(real) {}
+  ScriptedFileSystem(const ScriptedFileSystem&) = delete;
+  ScriptedFileSystem& operator=(const ScriptedFileSystem&) = delete;
+
+  /// This file system, for a channel table or a program.
+  operator FileSystem() {
+    return {this, this, this, real_.drives, this, this, this, this, this, real_.processes};
+  }
 
   /// Makes `times` calls of kind `call`, starting with the `nth` one made after this (counted
   /// from 1), return -errno_value without reaching the real file system. A failed close still
@@ -58,11 +73,14 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   /// report that count.
   void short_write(std::size_t stored, int nth = 1);
 
-  /// Forgets every rule, count and write size, as if newly made.
+  /// Forgets every rule, count, call and write size, as if newly made.
   void reset();
 
   /// How many calls of kind `call` were made, failed ones included.
   int count(FsCall call) const { return counts_[static_cast<std::size_t>(call)]; }
+
+  /// Every call made, in order, failed ones included.
+  const std::vector<FsCall>& calls() const { return calls_; }
 
   /// The byte counts that the writes asked to store, in order.
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
@@ -80,6 +98,7 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   int current_directory(std::string& out) override;
   int find_output_target(const std::string& path, OutputTarget& out) override;
   int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override;
+  int may_create_in(int directory) override;
   int create_temporary(int directory, const std::string& name) override;
   int set_owner(int handle, unsigned owner, unsigned group) override;
   int link_temporary(int handle, int directory, const std::string& name) override;
@@ -101,9 +120,11 @@ class ScriptedFileSystem final : public ForwardingFileSystem {
   // Counts the call; returns the rule that covers it, or nullptr.
   const Rule* next(FsCall call);
 
-  std::array<int, static_cast<std::size_t>(FsCall::find_output_target_in) + 1>
-      counts_{};  // find_output_target_in is the last
+  FileSystem real_;
+  std::array<int, static_cast<std::size_t>(FsCall::may_create_in) + 1>
+      counts_{};  // may_create_in is the last
   std::vector<Rule> rules_;
+  std::vector<FsCall> calls_;
   std::vector<std::size_t> write_sizes_;
 };
 

@@ -413,7 +413,16 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
   }
 }
 
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem final : public FileReading,
+                              public FileWriting,
+                              public FileNames,
+                              public DriveLetters,
+                              public OutputTargets,
+                              public FileCreation,
+                              public FileKeeping,
+                              public EntryChanges,
+                              public StaleTemporaries,
+                              public ProcessFacts {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
     const bool input = access == FileAccess::read_only;
@@ -709,9 +718,9 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
-FileSystem& native_file_system() {
+FileSystem native_file_system() {
   static PosixFileSystem instance;
-  return instance;
+  return file_system_of(instance);
 }
 
 void remove_pending_temporary_files() {
