@@ -229,6 +229,18 @@ struct FileSystem {
   ProcessFacts* processes;
 };
 
+/// Every interface at once: the base of a file system that implements them all (the native ones).
+class EveryFileInterface : public FileReading,
+                           public FileWriting,
+                           public FileNames,
+                           public DriveLetters,
+                           public OutputTargets,
+                           public FileCreation,
+                           public FileKeeping,
+                           public EntryChanges,
+                           public StaleTemporaries,
+                           public ProcessFacts {};
+
 /// The file system whose every interface `all` implements.
 template <class All>
 FileSystem file_system_of(All& all) {

@@ -413,16 +413,7 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
   }
 }
 
-class PosixFileSystem final : public FileReading,
-                              public FileWriting,
-                              public FileNames,
-                              public DriveLetters,
-                              public OutputTargets,
-                              public FileCreation,
-                              public FileKeeping,
-                              public EntryChanges,
-                              public StaleTemporaries,
-                              public ProcessFacts {
+class PosixFileSystem final : public EveryFileInterface {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
     const bool input = access == FileAccess::read_only;

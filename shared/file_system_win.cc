@@ -175,16 +175,7 @@ class NativePlacingCalls final : public PlacingCalls {
   void wait() override { Sleep(kBusyWaitMs); }
 };
 
-class WindowsFileSystem final : public FileReading,
-                                public FileWriting,
-                                public FileNames,
-                                public DriveLetters,
-                                public OutputTargets,
-                                public FileCreation,
-                                public FileKeeping,
-                                public EntryChanges,
-                                public StaleTemporaries,
-                                public ProcessFacts {
+class WindowsFileSystem final : public EveryFileInterface {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
     const std::wstring name = native(path);
