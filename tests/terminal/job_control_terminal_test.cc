@@ -143,10 +143,13 @@ TEST_F(DialogJob, ResizedSmallerThenLarger) {
 TEST_F(DialogJob, KeysWhileTooSmallAreHeldWithABell) {
   auto session = start();
   session->send("My B");
-  ASSERT_TRUE(session->wait_for_text(kFirstQuestion + "My B"));
+  // The cursor stands after the answer typed so far.
+  const CursorPosition after_answer{3, static_cast<int>(kFirstQuestion.size()) + 4};
+  ASSERT_TRUE(session->wait_until([&] {
+    return session->row_text(3) == kFirstQuestion + "My B" && session->cursor() == after_answer;
+  }));
   std::vector<std::string> rows_before;
   for (int row = 0; row < 25; ++row) rows_before.push_back(session->row_text(row));
-  const CursorPosition cursor_before = session->cursor();
 
   session->resize(20, 60);
   ASSERT_TRUE(session->wait_for_text("this one is 60 x 20."));
@@ -159,9 +162,15 @@ TEST_F(DialogJob, KeysWhileTooSmallAreHeldWithABell) {
   EXPECT_TRUE(session->wait_for_text("this one is 60 x 20."));
 
   session->resize(25, 80);
-  ASSERT_TRUE(session->wait_for_text(kFirstQuestion + "My B"));
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(session->row_text(row), rows_before[row]) << row;
-  EXPECT_EQ(session->cursor(), cursor_before);
+  // The repaint has ended when every row is back and the cursor after the answer again; the
+  // rows drawn first show before the rest have come.
+  const auto restored = [&] {
+    for (int row = 0; row < 25; ++row) {
+      if (session->row_text(row) != rows_before[row]) return false;
+    }
+    return session->cursor() == after_answer;
+  };
+  ASSERT_TRUE(session->wait_until(restored));
   expect_typing_goes_on(*session);
 }
 
