@@ -59,15 +59,6 @@ Key plain_key(std::uint16_t code) {
   return key(Kind::other);
 }
 
-// The same rule as for a terminal's modified sequences: only Ctrl alone changes the moving
-// keys, and any of Shift, Ctrl and Alt makes a function key a modified one.
-Key with_modifiers(Key plain, bool shift, bool ctrl, bool alt) {
-  if (!shift && !ctrl && !alt) return plain;
-  if (plain.kind == Kind::function) return key(Kind::modified_function, plain.value);
-  if (!ctrl || shift || alt) return key(Kind::other);
-  return ctrl_moving_key(plain);
-}
-
 constexpr int kReplacementCharacter = 0xFFFD;
 
 // A typed character as its code page 437 byte; DEL arrives as Backspace, as from a terminal. A

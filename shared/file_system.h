@@ -3,6 +3,14 @@
 /// tests can make any of them fail with a chosen errno and then look at what is left on disk.
 ///
 /// Every call returns a value >= 0 on success and the negated errno of the failure otherwise.
+///
+/// file_system_linux.cc is Linux's own (O_PATH, AT_EMPTY_PATH, /proc/self/fd, O_TMPFILE,
+/// F_OFD_SETLK), with no fallbacks, hence its name. file_system_win.cc makes the same calls with
+/// wide-character Win32 functions: a target's directory is held by its path (Win32 opens no name
+/// relative to a directory handle), temporary files are named and hidden from the start, the
+/// rename is put_in_place (windows_replace.h), set_owner and sync_directory do nothing, writers
+/// hold no locks (process_gone decides), and Windows error codes become errno values through
+/// windows_errors.h.
 
 #include <cerrno>
 #include <cstddef>

@@ -106,16 +106,13 @@ Key tilde_key(int n) {
   }
 }
 
-// A key with a modifier. The line editor tells apart only the Ctrl forms of the moving keys and
-// function keys with any of Shift, Ctrl and Alt; every other combination is a key that gives no
-// character.
+// A key with a sequence's modifier parameter: 1 plus the bits of Shift (1), Alt (2), Ctrl (4)
+// and Meta (8). Meta, or a number out of that range, makes a key that gives no character.
 Key with_modifier(Key plain, int modifier) {
-  if (modifier == 1 || plain.kind == Kind::other) return plain;
-  if (plain.kind == Kind::function) {
-    return modifier >= 2 && modifier <= 8 ? key(Kind::modified_function, plain.value) : other();
-  }
-  if (modifier != kCtrl) return other();
-  return ctrl_moving_key(plain);
+  if (modifier == 1) return plain;
+  if (modifier < 2 || modifier > 8) return other();
+  const int held = modifier - 1;
+  return with_modifiers(plain, (held & 1) != 0, (held & 4) != 0, (held & 2) != 0);
 }
 
 // The key of a letter-final sequence (CSI or SS3): arrows, Home, End, F1-F4.
@@ -396,7 +393,10 @@ std::vector<Key> KeyDecoder::timeout() {
   return keys;
 }
 
-Key ctrl_moving_key(Key plain) {
+Key with_modifiers(Key plain, bool shift, bool ctrl, bool alt) {
+  if (!shift && !ctrl && !alt) return plain;
+  if (plain.kind == Key::Kind::function) return {Key::Kind::modified_function, plain.value};
+  if (!ctrl || shift || alt) return {Key::Kind::other, 0};
   switch (plain.kind) {
     case Key::Kind::left:
       return {Key::Kind::ctrl_left, 0};

@@ -42,9 +42,11 @@ inline Key byte_key(int b) {
   return {Key::Kind::byte, b};
 }
 
-/// The key Ctrl gives with a moving key (Left, Right, Home, End, PgUp, PgDn); Kind::other for
-/// any other key, which Ctrl makes no key of its own.
-Key ctrl_moving_key(Key plain);
+/// A key of a terminal's sequence or of the console with the modifiers held, as the line editor
+/// tells them apart: with none, the key itself; a function key with any of Shift, Ctrl and Alt is
+/// a modified function key; Ctrl alone gives the Ctrl form of a moving key (Left, Right, Home,
+/// End, PgUp, PgDn); every other combination is Kind::other, a key that gives no character.
+Key with_modifiers(Key plain, bool shift, bool ctrl, bool alt);
 
 /// Turns terminal bytes into keys: xterm, VT and Linux-console sequences, UTF-8 characters
 /// (given as their code page 437 byte), and a lone Esc, which only the timeout settles. The
