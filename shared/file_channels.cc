@@ -446,6 +446,17 @@ void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte) {
   out.buffer[out.buffer_count++] = byte;
 }
 
+void write_channel_bytes(ChannelTable& table, int number, std::string_view bytes) {
+  while (!bytes.empty()) {
+    OutputFile& out = channel_in_mode(table, number, ChannelMode::sequential_output).output();
+    if (out.buffer_count == out.buffer.size()) flush_channel(table, number);
+    const std::size_t run = std::min(bytes.size(), out.buffer.size() - out.buffer_count);
+    std::memcpy(out.buffer.data() + out.buffer_count, bytes.data(), run);
+    out.buffer_count += run;
+    bytes.remove_prefix(run);
+  }
+}
+
 void flush_channel(ChannelTable& table, int number) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_output);
   const WriteFailure failure = write_waiting(table.file_system, channel);

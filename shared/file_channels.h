@@ -139,6 +139,10 @@ void unread_channel_byte(ChannelTable& table, int number);
 /// Appends one byte to a sequential output channel (a full 512-byte buffer is flushed first).
 void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte);
 
+/// Appends `bytes` to a sequential output channel: the same requests to the file as one
+/// write_channel_byte for each byte, in runs.
+void write_channel_bytes(ChannelTable& table, int number, std::string_view bytes);
+
 /// Writes the waiting bytes of a sequential output channel in one request.
 void flush_channel(ChannelTable& table, int number);
 
