@@ -506,7 +506,12 @@ int read_records(ChannelTable& table, int number, std::int32_t first_record, int
   if (count_read < 0) raise_for(count_read, channel.mode, FileStep::reading, channel.open_path);
   const auto got = static_cast<std::size_t>(count_read);
   if (got < size) {
-    std::memset(area + got, 0, size - got);
+    // Zero bytes to the end of the first record that holds none of the file: a reader stops at
+    // the first missing record, so the rest of the area is never read and is left as it was.
+    const auto record_length = static_cast<std::size_t>(length);
+    const std::size_t holding = (got + record_length - 1) / record_length;  // a part counts
+    const std::size_t zeroed = std::min(size, (holding + 1) * record_length);
+    std::memset(area + got, 0, zeroed - got);
     rec.at_end = true;
   }
   return records;

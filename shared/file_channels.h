@@ -153,9 +153,11 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
 
 /// Fills `area` with up to `count` consecutive records of a record access channel, from
 /// `first_record` on, each a whole record length long, in one positioned read: the same checks,
-/// errors and zero bytes past the end of the file as `count` calls of read_record, and the same
-/// channel state as the last of them. Records from the first whose position does not fit 32 bits
-/// are left out (its own read raises the error). Returns the number of records filled.
+/// errors and bytes as `count` calls of read_record, and the same channel state as the last of
+/// them, except that past the end of the file only the first record that holds none of the
+/// file's bytes is filled (zero bytes, as read_record gives it): the records after it are left as
+/// they were. Records from the first whose position does not fit 32 bits are left out (its own
+/// read raises the error). Returns the number of records in the run.
 int read_records(ChannelTable& table, int number, std::int32_t first_record, int count,
                  std::uint8_t* area);
 
