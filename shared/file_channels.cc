@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <random>
 #include <utility>
 
 #include "shared/file_errors.h"
@@ -298,11 +297,6 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
 }
 
 }  // namespace
-
-std::uint64_t random_salt() {
-  static std::mt19937_64 salts{std::random_device{}()};
-  return salts();
-}
 
 ChannelTable::~ChannelTable() {
   for (std::unique_ptr<FileChannel>& channel : channels) {

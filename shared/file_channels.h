@@ -84,8 +84,8 @@ struct HeldDirectory {
   std::vector<std::string> names;
 };
 
-/// A fresh random part for a temporary file's name (its low 48 bits are used), from a generator
-/// seeded once per process by the system's random source.
+/// A fresh random part for a temporary file's name (its low 48 bits are used), from the
+/// system's random source (random_salt_posix.cc, random_salt_win.cc).
 std::uint64_t random_salt();
 
 /// The channel table of one program run. Index 0 is never used.

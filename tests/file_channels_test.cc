@@ -294,6 +294,18 @@ TEST_F(FileChannels, RunOfRecordsChecks) {
   }
 }
 
+// Each temporary name gets a fresh random part: the 48 bits used differ from call to call (two
+// equal ones in a row have a chance of 2^-48).
+TEST(RandomSalt, FreshOnEveryCall) {
+  constexpr std::uint64_t kUsed = 0xFFFFFFFFFFFFull;
+  std::uint64_t last = random_salt() & kUsed;
+  for (int i = 0; i < 8; ++i) {
+    const std::uint64_t next = random_salt() & kUsed;
+    EXPECT_NE(next, last);
+    last = next;
+  }
+}
+
 TEST_F(FileChannels, MissingRecordFileIsNotFoundAndNotCreated) {
   EXPECT_EQ(error_of([&] {
               open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
