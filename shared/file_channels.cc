@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <random>
 #include <utility>
 
 #include "shared/file_errors.h"
@@ -299,11 +298,6 @@ void close_channel(ChannelTable& table, int number, CloseMode how) {
 
 }  // namespace
 
-std::uint64_t random_salt() {
-  static std::mt19937_64 salts{std::random_device{}()};
-  return salts();
-}
-
 ChannelTable::~ChannelTable() {
   for (std::unique_ptr<FileChannel>& channel : channels) {
     if (channel != nullptr) discard_channel(file_system, std::move(channel));
@@ -446,6 +440,17 @@ void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte) {
   out.buffer[out.buffer_count++] = byte;
 }
 
+void write_channel_bytes(ChannelTable& table, int number, std::string_view bytes) {
+  while (!bytes.empty()) {
+    OutputFile& out = channel_in_mode(table, number, ChannelMode::sequential_output).output();
+    if (out.buffer_count == out.buffer.size()) flush_channel(table, number);
+    const std::size_t run = std::min(bytes.size(), out.buffer.size() - out.buffer_count);
+    std::memcpy(out.buffer.data() + out.buffer_count, bytes.data(), run);
+    out.buffer_count += run;
+    bytes.remove_prefix(run);
+  }
+}
+
 void flush_channel(ChannelTable& table, int number) {
   FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_output);
   const WriteFailure failure = write_waiting(table.file_system, channel);
@@ -495,7 +500,12 @@ int read_records(ChannelTable& table, int number, std::int32_t first_record, int
   if (count_read < 0) raise_for(count_read, channel.mode, FileStep::reading, channel.open_path);
   const auto got = static_cast<std::size_t>(count_read);
   if (got < size) {
-    std::memset(area + got, 0, size - got);
+    // Zero bytes to the end of the first record that holds none of the file: a reader stops at
+    // the first missing record, so the rest of the area is never read and is left as it was.
+    const auto record_length = static_cast<std::size_t>(length);
+    const std::size_t holding = (got + record_length - 1) / record_length;  // a part counts
+    const std::size_t zeroed = std::min(size, (holding + 1) * record_length);
+    std::memset(area + got, 0, zeroed - got);
     rec.at_end = true;
   }
   return records;

@@ -84,8 +84,8 @@ struct HeldDirectory {
   std::vector<std::string> names;
 };
 
-/// A fresh random part for a temporary file's name (its low 48 bits are used), from a generator
-/// seeded once per process by the system's random source.
+/// A fresh random part for a temporary file's name (its low 48 bits are used), from the
+/// system's random source (random_salt_posix.cc, random_salt_win.cc).
 std::uint64_t random_salt();
 
 /// The channel table of one program run. Index 0 is never used.
@@ -139,6 +139,10 @@ void unread_channel_byte(ChannelTable& table, int number);
 /// Appends one byte to a sequential output channel (a full 512-byte buffer is flushed first).
 void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte);
 
+/// Appends `bytes` to a sequential output channel: the same requests to the file as one
+/// write_channel_byte for each byte, in runs.
+void write_channel_bytes(ChannelTable& table, int number, std::string_view bytes);
+
 /// Writes the waiting bytes of a sequential output channel in one request.
 void flush_channel(ChannelTable& table, int number);
 
@@ -149,9 +153,11 @@ void read_record(ChannelTable& table, int number, std::int32_t record_number, st
 
 /// Fills `area` with up to `count` consecutive records of a record access channel, from
 /// `first_record` on, each a whole record length long, in one positioned read: the same checks,
-/// errors and zero bytes past the end of the file as `count` calls of read_record, and the same
-/// channel state as the last of them. Records from the first whose position does not fit 32 bits
-/// are left out (its own read raises the error). Returns the number of records filled.
+/// errors and bytes as `count` calls of read_record, and the same channel state as the last of
+/// them, except that past the end of the file only the first record that holds none of the
+/// file's bytes is filled (zero bytes, as read_record gives it): the records after it are left as
+/// they were. Records from the first whose position does not fit 32 bits are left out (its own
+/// read raises the error). Returns the number of records in the run.
 int read_records(ChannelTable& table, int number, std::int32_t first_record, int count,
                  std::uint8_t* area);
 

@@ -349,6 +349,13 @@ int resolve_name_for(FileNames& fs, DriveLetters& letters, std::string_view name
 }
 
 int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out) {
+  // A name that leads to an object as spelled is where the walk below would arrive: every
+  // directory on the way exists as spelled, so no other spelling is looked for.
+  FileStatus whole;
+  if (fs.status(resolved, whole) == 0) {
+    out = {resolved, true};
+    return 0;
+  }
   const std::vector<std::string> parts = split_components(std::string_view(resolved).substr(1));
   std::string built;  // the located path so far; empty for the root
   for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -200,31 +200,38 @@ void restore_at_exit() {
 
 // The handlers of the ending signals, and with `terminal` those of this process's terminal (stop,
 // continue, resize). A signal the process was started ignoring stays ignored (nohup, a shell
-// without job control).
+// without job control). Each handler is set by one call that also gives the old action back;
+// where that was "ignore", it is put back at once. Every signal is blocked meanwhile, so none is
+// delivered to a handler that is about to be taken back: putting back "ignore" discards one that
+// came in the meantime, and any other waits for its handler.
 void install_signal_handlers(bool terminal) {
-  auto ignored = [](int signal_number) {
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &all, &before);
+  const auto install = [](int signal_number, void (*handler)(int), const sigset_t& mask) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = mask;
     struct sigaction old {};
-    sigaction(signal_number, nullptr, &old);
-    return old.sa_handler == SIG_IGN;
+    if (sigaction(signal_number, &action, &old) == 0 && old.sa_handler == SIG_IGN)
+      sigaction(signal_number, &old, nullptr);
   };
   sigset_t ending;
   sigemptyset(&ending);
   for (int other : kEndingSignals) sigaddset(&ending, other);
   for (int other = SIGRTMIN; other <= SIGRTMAX; ++other) sigaddset(&ending, other);
-  const auto install_ending = [&](int signal_number) {
-    if (!ignored(signal_number)) set_action(signal_number, on_ending_signal, ending);
-  };
-  for (int signal_number : kEndingSignals) install_ending(signal_number);
+  for (int signal_number : kEndingSignals) install(signal_number, on_ending_signal, ending);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    install_ending(signal_number);
-  if (!terminal) return;
-  sigset_t none;
-  sigemptyset(&none);
-  for (int signal_number : kStopSignals) {
-    if (!ignored(signal_number)) set_action(signal_number, on_stop, none);
+    install(signal_number, on_ending_signal, ending);
+  if (terminal) {
+    sigset_t none;
+    sigemptyset(&none);
+    for (int signal_number : kStopSignals) install(signal_number, on_stop, none);
+    set_action(SIGCONT, on_continue, none);
+    set_action(SIGWINCH, on_resize, none);
   }
-  set_action(SIGCONT, on_continue, none);
-  set_action(SIGWINCH, on_resize, none);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void append(TerminalRestore::Saved& saved, const char* text) {

@@ -1,5 +1,6 @@
 #include "shared/text_output.h"
 
+#include <algorithm>
 #include <string>
 
 #include "shared/number_format.h"
@@ -35,36 +36,41 @@ int column_of(const FileTarget& t) {
   return target_file(t).column;
 }
 
-void write_file_byte(const FileTarget& t, std::uint8_t byte) {
-  write_channel_byte(*t.files, t.number, byte);
-  // Looked up after the write: a write that fails releases the channel before it raises, and
-  // one that succeeds leaves it where it was.
-  FileChannel& file = target_file(t);
-  if (byte >= 0x20) {
-    ++file.column;  // 8 bits: wraps to 0 after 255
-  } else if (byte == 0x0D) {
-    file.column = 0;
-  }
-}
-
 void write_bytes(const ConsoleTarget& t, std::string_view bytes) {
   console_put(*t.console, bytes);
 }
 void write_bytes(const FileTarget& t, std::string_view bytes) {
-  for (char byte : bytes) write_file_byte(t, static_cast<std::uint8_t>(byte));
+  write_channel_bytes(*t.files, t.number, bytes);
+  FileChannel& file = target_file(t);  // after the write, as for a single byte
+  std::uint8_t column = file.column;
+  for (char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x20) {
+      ++column;
+    } else if (byte == 0x0D) {
+      column = 0;
+    }
+  }
+  file.column = column;
 }
 
-template <class Target>
-void write_blanks(const Target& t, int count) {
+void write_blanks(const ConsoleTarget& t, int count) {
   if (count > 0) write_bytes(t, std::string(static_cast<std::size_t>(count), ' '));
+}
+void write_blanks(const FileTarget& t, int count) {
+  constexpr std::string_view kBlanks = "                                ";
+  while (count > 0) {
+    const auto run = std::min(static_cast<std::size_t>(count), kBlanks.size());
+    write_bytes(t, kBlanks.substr(0, run));
+    count -= static_cast<int>(run);
+  }
 }
 
 void write_line_end(const ConsoleTarget& t) {
   console_new_line(*t.console);
 }
 void write_line_end(const FileTarget& t) {
-  write_file_byte(t, 0x0D);
-  write_file_byte(t, 0x0A);
+  write_bytes(t, "\r\n");
 }
 
 // On the console an item that does not fit in the rest of the line starts a new one; an item

@@ -183,8 +183,9 @@ Totals scan_user_file(ChannelTable& files, int number, float start_record,
                       const CurrentDate& today) {
   const WholeDate whole_today = whole_date(today);
   // The records are read kScanBlockRecords at a time and decoded in place; each read fills the
-  // block whole (zero bytes past the end of the file, so the end needs no test of its own: a
-  // missing record has an empty name). The block is all the memory the scan holds, whatever the
+  // block up to the end of the file and the first missing record after it with zero bytes, so
+  // the end needs no test of its own: a missing record has an empty name, and the scan stops
+  // there. The block is all the memory the scan holds, whatever the
   // size of the file; every byte of it that is decoded has been read first, so it starts
   // uninitialised.
   const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(

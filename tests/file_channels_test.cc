@@ -211,7 +211,8 @@ TEST_F(FileChannels, RecordsPastTheEndReadAsZeroBytes) {
 }
 
 // A run of records read in one request holds exactly what reading them one by one gives, up
-// to and past the end of the file, and leaves the channel at the end exactly when the last of those
+// to the end of the file and in the first record wholly past it (zero bytes), leaves the records
+// after that one as they were, and leaves the channel at the end exactly when the last of those
 // reads would.
 TEST_F(FileChannels, RunOfRecordsReadsAsOneByOne) {
   const std::string three = pattern_bytes(3 * kUserRecord, 5);
@@ -244,7 +245,15 @@ TEST_F(FileChannels, RunOfRecordsReadsAsOneByOne) {
     EXPECT_EQ(
         read_records(files, 2, row.first, row.count, reinterpret_cast<std::uint8_t*>(run.data())),
         row.count);
-    EXPECT_EQ(run, one_by_one);
+    // The records that hold bytes of the file, and the first one after them.
+    const std::size_t in_file =
+        row.content.size() / kUserRecord + (row.content.size() % kUserRecord != 0);
+    const std::size_t records_before = static_cast<std::size_t>(row.first - 1);
+    const std::size_t filled = std::min<std::size_t>(
+        row.count, in_file > records_before ? in_file - records_before + 1 : 1);
+    EXPECT_EQ(run.substr(0, filled * kUserRecord), one_by_one.substr(0, filled * kUserRecord));
+    EXPECT_EQ(run.substr(filled * kUserRecord),
+              std::string((row.count - filled) * kUserRecord, '\xEE'));
     EXPECT_EQ(find_channel(files, 2)->records().at_end, at_end);
     close_file_channels(files, {2});
     EXPECT_EQ(read_file(dir.file("USERS.DAT")), row.content);
@@ -282,6 +291,18 @@ TEST_F(FileChannels, RunOfRecordsChecks) {
         error_of([&] { records = read_records(files, row.number, row.first, 10, area.data()); }),
         row.error);
     EXPECT_EQ(records, row.records);
+  }
+}
+
+// Each temporary name gets a fresh random part: the 48 bits used differ from call to call (two
+// equal ones in a row have a chance of 2^-48).
+TEST(RandomSalt, FreshOnEveryCall) {
+  constexpr std::uint64_t kUsed = 0xFFFFFFFFFFFFull;
+  std::uint64_t last = random_salt() & kUsed;
+  for (int i = 0; i < 8; ++i) {
+    const std::uint64_t next = random_salt() & kUsed;
+    EXPECT_NE(next, last);
+    last = next;
   }
 }
 

@@ -133,6 +133,48 @@ TEST_F(FileFaults, OneWriteRequestPer512Bytes) {
   EXPECT_EQ(read_file(dir.file("bull.asc")).size(), 1300u);
 }
 
+// Runs of bytes reach the file in the same requests as the same bytes one at a time: a full
+// buffer is written only when a further byte comes, whatever the runs' lengths.
+TEST_F(FileFaults, RunsOfBytesMakeTheSameRequestsAsSingleBytes) {
+  const std::vector<std::vector<std::size_t>> cases = {
+      {512}, {511, 1}, {512, 1}, {1, 1200}, {100, 412, 0, 3}, {1300}, {2000, 24}};
+  for (const auto& runs : cases) {
+    std::string text;
+    for (std::size_t run : runs) {
+      std::string piece;
+      for (std::size_t i = 0; i < run; ++i)
+        piece += static_cast<char>('a' + (text.size() + i) % 26);
+      text += piece;
+    }
+    ScriptedFileSystem by_byte;
+    std::vector<std::size_t> before_flush;
+    {
+      ChannelTable table{by_byte};
+      open_file_channel(table, "one.asc", 1, kNoRecordLength, ChannelMode::sequential_output);
+      for (char c : text) write_channel_byte(table, 1, static_cast<std::uint8_t>(c));
+      before_flush = by_byte.write_sizes();
+      flush_channel(table, 1);
+      close_all_channels(table);
+    }
+    ScriptedFileSystem by_run;
+    {
+      ChannelTable table{by_run};
+      open_file_channel(table, "run.asc", 1, kNoRecordLength, ChannelMode::sequential_output);
+      std::size_t at = 0;
+      for (std::size_t run : runs) {
+        write_channel_bytes(table, 1, std::string_view(text).substr(at, run));
+        at += run;
+      }
+      EXPECT_EQ(by_run.write_sizes(), before_flush) << text.size();
+      flush_channel(table, 1);
+      close_all_channels(table);
+    }
+    EXPECT_EQ(by_run.write_sizes(), by_byte.write_sizes()) << text.size();
+    EXPECT_EQ(read_file(dir.file("run.asc")), text);
+    EXPECT_EQ(read_file(dir.file("one.asc")), text);
+  }
+}
+
 TEST_F(FileFaults, OneReadRequestPerBufferAndPerRecord) {
   write_file(dir.file("in.txt"), std::string(1100, 'x'));
   open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
