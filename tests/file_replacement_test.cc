@@ -22,6 +22,7 @@
 #include "shared/runtime_errors.h"
 #include "shared/terminal.h"
 #include "support/error_of.h"
+#include "support/lock_holder.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 using testing::error_of;
 using testing::list_names;
+using testing::LockHolder;
 using testing::make_directory;
 using testing::read_file;
 using testing::TempDir;
@@ -327,48 +329,6 @@ pid_t ended_process() {
   ::waitpid(pid, &status, 0);
   return pid;
 }
-
-// A second process that holds the write lock of `path` as a live writer does, until release().
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& path) {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(release_[1]);
-      ::close(ready[0]);
-      const int fd = ::open(path.c_str(), O_WRONLY);
-      flock lock{};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      const char ok = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
-      (void)!::write(ready[1], &ok, 1);
-      char byte;
-      (void)!::read(release_[0], &byte, 1);  // until the parent closes its end
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    char ok = 'n';
-    locked_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-    ::close(ready[0]);
-  }
-  ~LockHolder() { release(); }
-  bool locked() const { return locked_; }
-  void release() {
-    if (pid_ <= 0) return;
-    ::close(release_[1]);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-  bool locked_ = false;
-};
 
 // A temporary file is a dead run's when no process holds its lock, whatever process id its
 // name gives: the id may be another PID namespace's, or another host's.

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/lock_holder.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 #include "terminal/pty_session.h"
@@ -427,47 +428,6 @@ TEST(HostileObjects, AclAndUserAttributesAreKept) {
   EXPECT_EQ(attribute(bulletin, "user.origin"), std::optional<std::string>("board"));
   EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
 }
-
-// A second process that holds the write lock of `path`, as a live run holds its temporary file,
-// until the object goes.
-class LockHolder {
- public:
-  explicit LockHolder(const std::string& path) {
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(release_[1]);
-      ::close(ready[0]);
-      const int fd = ::open(path.c_str(), O_WRONLY);
-      flock lock{};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      const char ok = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
-      (void)!::write(ready[1], &ok, 1);
-      char byte;
-      (void)!::read(release_[0], &byte, 1);  // until the parent closes its end
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    char ok = 'n';
-    locked_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-    ::close(ready[0]);
-  }
-  ~LockHolder() {
-    if (pid_ <= 0) return;
-    ::close(release_[1]);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-  bool locked_ = false;
-};
 
 // Another run's live temporary file, whatever process id its name gives (here one that does
 // not exist, as a run in another PID namespace may have), is left alone; an unlocked one goes.
