@@ -87,6 +87,29 @@ struct ConfigLines {
   std::string colors = "4, 14, 15, 7, 11, 1";
 };
 
+// `count` users with ordinary figures that vary from user to user.
+inline std::vector<User> some_users(int count) {
+  std::vector<User> users;
+  for (int i = 0; i < count; ++i) {
+    User u;
+    u.name = "Caller " + std::to_string(i);
+    u.birth_date = "06/01/70";
+    u.sex = i % 3 == 0 ? 'F' : 'M';
+    u.minutes_online = 100 + i % 900;
+    u.upload_kb = i % 500;
+    u.download_kb = 50 + i % 700;
+    u.uploads = static_cast<std::int16_t>(i % 7);
+    u.downloads = static_cast<std::int16_t>(i % 11);
+    u.logons = static_cast<std::int16_t>(1 + i % 200);
+    u.posts = static_cast<std::int16_t>(i % 13);
+    u.email_sent = static_cast<std::int16_t>(i % 5);
+    u.feedback_sent = static_cast<std::int16_t>(i % 2);
+    u.timebank_minutes = static_cast<std::int16_t>(i % 30);
+    users.push_back(u);
+  }
+  return users;
+}
+
 inline std::string config_text(const ConfigLines& c) {
   return c.bbs_name + "\r\n" + c.users_dir + "\r\n" + c.output_base + "\r\n" + c.include_sysop +
          "\r\n" + c.pause_at_end + "\r\n" + c.colors + "\r\n";

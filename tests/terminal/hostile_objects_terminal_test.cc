@@ -40,20 +40,6 @@ const std::string kOldPlain = "%CL\r\nan older plain bulletin\r\n";
 const std::string kDisplayCodeEnd = "|16|08Created by TALLYMON - by Varnholt\r\n";
 const std::string kPlainEnd = "Created by TALLYMON - by Varnholt\r\n";
 
-std::vector<User> some_users(int count) {
-  std::vector<User> users;
-  for (int i = 0; i < count; ++i) {
-    User u;
-    u.name = "Caller " + std::to_string(i);
-    u.birth_date = "06/01/70";
-    u.sex = i % 3 == 0 ? 'F' : 'M';
-    u.minutes_online = 100 + i % 900;
-    u.logons = static_cast<std::int16_t>(1 + i % 200);
-    users.push_back(u);
-  }
-  return users;
-}
-
 bool is_temporary_name(const std::string& name) {
   return name.front() == '.' && name.ends_with(".tmp");
 }
