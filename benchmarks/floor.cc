@@ -60,6 +60,14 @@ std::int16_t le16(const unsigned char* p) {
   return static_cast<std::int16_t>(p[0] | p[1] << 8);
 }
 
+// The nearest whole number, halves to even (as the default rounding mode rounds), without the
+// maths library, so that the floor linked dynamically loads the C library only, as tallymon does.
+float nearest(float v) {
+  constexpr float kBig = 8388608.0f;  // 2^23: from here on every float is whole
+  if (!(std::fabs(v) < kBig)) return v;
+  return v >= 0 ? (v + kBig) - kBig : (v - kBig) + kBig;
+}
+
 // A general reader for the odd date: the number at the start of a text of up to two characters
 // (blanks skipped, sign, point).
 float general_number(const unsigned char* text, std::size_t length) {
@@ -163,11 +171,10 @@ void replace(int dir, const char* target, long size, const Sums& s) {
   const int n = std::snprintf(
       text, static_cast<std::size_t>(size) + 1,
       "%.0f users %s %.0f %.0f %.0f %.0f %.0f %.3g %.3g %.3g %.0f %.3g %.3g %.0f\r\n", users,
-      s.male > s.female ? "Male" : "Female", std::nearbyint(s.timebank / users),
-      std::nearbyint(s.minutes / users), std::nearbyint(s.logons / users),
-      std::nearbyint(s.age / users), std::nearbyint(s.download_kb / users), s.posts / users,
-      s.email / users, s.feedback / users, std::nearbyint(s.upload_kb / users), s.downloads / users,
-      s.uploads / users, s.age);
+      s.male > s.female ? "Male" : "Female", nearest(s.timebank / users),
+      nearest(s.minutes / users), nearest(s.logons / users), nearest(s.age / users),
+      nearest(s.download_kb / users), s.posts / users, s.email / users, s.feedback / users,
+      nearest(s.upload_kb / users), s.downloads / users, s.uploads / users, s.age);
   if (n >= 0 && n < size) text[n] = ' ';
   char temp[512];
   int fd = -1;
