@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,19 +58,33 @@ int read_names(DIR* dir, std::vector<std::string>& names) {
 // store that marks it keeps the filling before it for a handler (which loads with acquire).
 // A slot also holds a second handle of its file, which keeps the file's lock (see
 // lock_for_writing) until the file is renamed or removed.
+// All zero at the start (the slots are in zeroed storage, no page of them touched until used);
+// the fields after `used` are filled whenever a slot is taken.
 struct PendingTemporary {
   std::atomic<int> used{0};
-  int directory = -1;
-  int keeper = -1;
+  int directory = 0;
+  int keeper = 0;
   char name[NAME_MAX + 1] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
 PendingTemporary g_pending[256];
+// How many slots from the first have ever been used: every scan stops there, so that a run,
+// which needs one or two, touches neither the rest of the 68 KiB nor its pages. It only grows,
+// and grows before the new slot is filled (a handler skips a slot not yet marked used).
+std::atomic<int> g_pending_reach{0};
+
+// The slots a scan must look at.
+std::span<PendingTemporary> reached_slots() {
+  return {g_pending, static_cast<std::size_t>(g_pending_reach.load(std::memory_order_acquire))};
+}
 
 void note_pending(int directory, const std::string& name, int file) {
   if (name.size() > NAME_MAX) return;
-  for (PendingTemporary& slot : g_pending) {
-    if (slot.used.load(std::memory_order_relaxed) != 0) continue;
+  const int reach = g_pending_reach.load(std::memory_order_relaxed);
+  for (int i = 0; i < static_cast<int>(std::size(g_pending)); ++i) {
+    PendingTemporary& slot = g_pending[i];
+    if (i < reach && slot.used.load(std::memory_order_relaxed) != 0) continue;
+    if (i >= reach) g_pending_reach.store(i + 1, std::memory_order_release);
     slot.directory = directory;
     slot.keeper = file >= 0 ? ::fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
     std::memcpy(slot.name, name.c_str(), name.size() + 1);
@@ -86,7 +102,7 @@ void forget_slot(PendingTemporary& slot) {
 }
 
 void forget_pending(int directory, const std::string& name) {
-  for (PendingTemporary& slot : g_pending) {
+  for (PendingTemporary& slot : reached_slots()) {
     if (slot.used.load(std::memory_order_acquire) != 0 && slot.directory == directory &&
         name == slot.name)
       forget_slot(slot);
@@ -96,7 +112,7 @@ void forget_pending(int directory, const std::string& name) {
 // The directory handle is about to be closed: a slot must not keep its number, which the next
 // open may reuse for another directory.
 void forget_pending_in(int directory) {
-  for (PendingTemporary& slot : g_pending) {
+  for (PendingTemporary& slot : reached_slots()) {
     if (slot.used.load(std::memory_order_acquire) != 0 && slot.directory == directory)
       forget_slot(slot);
   }
@@ -716,7 +732,7 @@ FileSystem native_file_system() {
 
 void remove_pending_temporary_files() {
   const int saved_errno = errno;
-  for (PendingTemporary& slot : g_pending) {
+  for (PendingTemporary& slot : reached_slots()) {
     if (slot.used.load(std::memory_order_acquire) == 0) continue;
     std::atomic_signal_fence(std::memory_order_acquire);
     ::unlinkat(slot.directory, slot.name, 0);
