@@ -6,9 +6,10 @@
 # Each line gives the median times and the median of the per-round ratio tallymon / floor, with
 # its 10th and 90th percentiles, first unpinned, then with both programs on one CPU; and
 # tallymon's peak memory (maximum resident set size), which should not grow with the file.
-# A third line per size times the same floor linked as the Debian package links tallymon
-# (floor_dynamic: the C library loaded by the dynamic loader) against the static one, unpinned:
-# the share of a run that is the dynamic loader's, which tallymon as packaged cannot go below.
+# Two more lines per size, unpinned, split that ratio in two: the same floor linked as the Debian
+# package links tallymon (floor_dynamic: the C library loaded by the dynamic loader) against the
+# static one, the share of a run that is the dynamic loader's, which tallymon as packaged cannot
+# go below; and tallymon against floor_dynamic, tallymon's own cost above the floor.
 #
 #   benchmarks/tallymon_vs_floor.sh [rounds]        (default 41 rounds, at least 11)
 #
@@ -82,7 +83,10 @@ for users in 1000 20000 200000; do
   if [[ $pin_cpu != none ]]; then measure "on CPU $pin_cpu:" taskset -c "$pin_cpu"; fi
   "$spawn_rounds" "$rounds" "$floor_dynamic" "$ans_size" "$asc_size" -- \
     "$floor" "$ans_size" "$asc_size" >"$work/rounds"
-  printf '%7d users, %-14s floor linked as the package / floor %s\n' "$users" "unpinned:" \
+  printf '%7d users, %-14s floor linked as the package / floor     %s\n' "$users" "unpinned:" \
+    "$(awk '{ print $1 / $2 }' "$work/rounds" | percentiles)"
+  "$spawn_rounds" "$rounds" "$tallymon" -- "$floor_dynamic" "$ans_size" "$asc_size" >"$work/rounds"
+  printf '%7d users, %-14s tallymon / floor linked as the package  %s\n' "$users" "unpinned:" \
     "$(awk '{ print $1 / $2 }' "$work/rounds" | percentiles)"
   cd - >/dev/null
 done
