@@ -90,6 +90,7 @@ RenderOptions options_of(bool cursor_shapes, int columns) {
   RenderOptions options;
   options.cursor_shapes = cursor_shapes;
   options.terminal_columns = columns;
+  options.terminal_rows = kScreenRows;
   return options;
 }
 
