@@ -190,6 +190,15 @@ class Painter {
     return bytes;
   }
 
+  /// Draws one cell beyond the model's columns, in column 81 of a wider terminal; the cursor's
+  /// column is not relied on afterwards, as that may have been the terminal's last.
+  void put_beyond(const Cell& cell) {
+    set_pen(cell.attribute);
+    out_ += cp437_glyph_utf8(cell.ch);
+    drew_ = true;
+    forget_column();
+  }
+
   /// Sends `sequence`, which changes cells but not the cursor or the pen.
   void send(const char* sequence) {
     out_ += sequence;
@@ -427,7 +436,8 @@ void delete_cell(RowCells& cells, RowValid& valid, int at, const Cell& incoming,
 // and drawn otherwise. On a wider terminal the row moves as a whole: an insert pushes the model's
 // last cell into column 81, a delete pulls column 81 into the model's last column and opens a
 // blank in the pen's background in the terminal's last. Every cell beyond the model's is a blank
-// in one background (`Known::edge`), so a delete pulls in a known blank. Where an insert would
+// in one background (`Known::edge`), so a delete pulls in a known blank, or the cell wanted in
+// the model's last column where that was written in column 81 first. Where an insert would
 // push anything but such a blank out, a blank in the pen's colours is written over the row's
 // last cell first where the pen has the edge's background and going there now is shorter than
 // erasing beyond column 80 after the row (fix_edge); on the cursor's row, with `defer`, the
@@ -538,6 +548,26 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r, const Shiftin
       keeps_edge = true;  // the blank written is what the insert pushes out
     }
   }
+  // The cell wanted in the last column is written in column 81 first where going there and on
+  // to the delete costs less than drawing it afterwards: on a row below the end of another, with
+  // the cursor beyond that end.
+  bool pulled_in = false;
+  if (!insert && wide && edge >= 0 && p.column() >= 0 &&
+      !(deleted_valid[kLastColumn] && looks_same(deleted[kLastColumn], last)) &&
+      erases_as(last.attribute, edge_blank)) {
+    const std::size_t pen = pen_change(p.pen(), last.attribute).size();
+    const std::size_t first_beyond = p.shortest_motion(r, kLastColumn + 1).size() + pen +
+                                     Painter::motion(r, -1, r, at, false).size();
+    const std::size_t afterwards = p.shortest_motion(r, at).size() +
+                                   Painter::motion(r, at, r, kLastColumn, false).size() + pen;
+    if (first_beyond < afterwards) {
+      p.move_to(r, kLastColumn + 1);
+      p.put_beyond(last);
+      deleted[kLastColumn] = last;
+      deleted_valid[kLastColumn] = true;
+      pulled_in = true;  // with the pen of a cell that erases as the blanks beyond
+    }
+  }
   p.move_to(r, at);
   if (insert) {
     p.send("\x1b[@");
@@ -545,7 +575,7 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r, const Shiftin
   } else {
     if (pen_first) p.set_pen(last.attribute);  // a plain blank: its colours do not blink
     p.send("\x1b[P");
-    if (!delete_keeps_edge) known.edge[r] = -1;
+    if (!delete_keeps_edge && !pulled_in) known.edge[r] = -1;
   }
   for (int c = 0; c < kScreenColumns; ++c) {
     known.cells[base + c] = insert ? inserted[c] : deleted[c];

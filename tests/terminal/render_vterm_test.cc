@@ -257,8 +257,8 @@ TEST(RenderOnTerminalShift, RowsShiftedByOneCell) {
 // whole of row 5 and on part of row 6, the cleared screen's blanks in light grey and the answer in
 // light green. A character inserted or deleted in it moves the rest of the text over one or both
 // row ends; its runs of like letters let a shift be made anywhere in a run. After every edit, at
-// 80 and 100 columns and with the terminal's line wrap on and off, the terminal shows the model
-// cell for cell and nothing beyond its 80 columns.
+// 80, 81 and 100 columns and with the terminal's line wrap on and off, the terminal shows the
+// model cell for cell and nothing beyond its 80 columns.
 TEST(RenderOnTerminalShift, EditsMoveTheTextOverRowEnds) {
   const std::uint8_t grey = make_attribute(7, 0, false);
   const std::uint8_t green = make_attribute(10, 0, false);
@@ -266,7 +266,7 @@ TEST(RenderOnTerminalShift, EditsMoveTheTextOverRowEnds) {
   std::string text;
   for (int i = 0; text.size() < 200; ++i) text.append(1 + i % 3, static_cast<char>('a' + i % 26));
   text.resize(200);
-  for (const int columns : {80, 100}) {
+  for (const int columns : {80, 81, 100}) {
     for (const bool wrap : {true, false}) {
       SCOPED_TRACE(std::to_string(columns) + " columns, line wrap " + (wrap ? "on" : "off"));
       VtermScreen term(kScreenRows, columns);
