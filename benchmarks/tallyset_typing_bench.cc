@@ -1,8 +1,8 @@
 // How many bytes the terminal receives while an answer is typed: the line entry changes the
 // screen model key by key, and the renderer sends what changed. Every script runs once for each
 // terminal the key decoder knows, its keys given as the bytes that terminal sends, decoded as the
-// program decodes them, and rendered with that terminal's options (80 columns; the last entry is
-// a 100-column xterm). The answer is typed as in the dialog's first question: the screen cleared
+// program decodes them, and rendered with that terminal's options (80 x 25; the last entry is
+// a 100 x 25 xterm). The answer is typed as in the dialog's first question: the screen cleared
 // in light grey, the prompt and the answer in light green, so a blank the answer leaves behind
 // differs from the blanks around it in its foreground. Typing, Backspace and Delete at the end of
 // the text should cost at most 4 bytes per key, an insert or a delete within a row at most 12, an
@@ -90,6 +90,7 @@ RenderOptions options_of(bool cursor_shapes, int columns) {
   RenderOptions options;
   options.cursor_shapes = cursor_shapes;
   options.terminal_columns = columns;
+  options.terminal_rows = kScreenRows;
   return options;
 }
 

@@ -377,8 +377,10 @@ void TerminalPresenter::present(const Screen& screen, const ConsoleUpdate& updat
 
 void TerminalPresenter::show(const Screen& screen, const ConsoleUpdate& update) {
   if (too_small_) return;  // the size message stays until the terminal is large enough
-  // The width is asked for every update, as the window may have been resized since the last.
-  options_.terminal_columns = terminal_size(fd_).columns;
+  // The size is asked for every update, as the window may have been resized since the last.
+  const TerminalSize size = terminal_size(fd_);
+  options_.terminal_columns = size.columns;
+  options_.terminal_rows = size.rows;
   const int top = view_top(screen, options_.rows);
   const Screen view = screen_view(screen, top);
   const bool whole = !drawn_ || top != top_;

@@ -90,13 +90,15 @@ constexpr std::size_t kShortUpdate = 48;
 // may take it back in fewer bytes than a move.
 class Painter {
  public:
-  Painter(int row, int column, int pen, int target_row, int target_column, bool wide)
+  Painter(int row, int column, int pen, int target_row, int target_column, bool wide,
+          bool tabulation)
       : row_(row),
         column_(column),
         pen_(pen),
         target_row_(target_row),
         target_column_(target_column),
-        wide_(wide) {
+        wide_(wide),
+        tabulation_(tabulation) {
     note();
   }
 
@@ -107,14 +109,22 @@ class Painter {
   /// hiding, which would cost more than the update itself.
   bool needs_hiding() const { return jumped_ && drew_ && out_.size() > kShortUpdate; }
   void forget_cursor() { row_ = column_ = -1; }
+  /// After a glyph in the last column of a terminal of the model's width the cursor is still on
+  /// its row (line wrap is off), but terminals differ in the column they then remember.
+  void forget_column() { column_ = -1; }
+  int target_row() const { return target_row_; }
+  int target_column() const { return target_column_; }
+  /// Whether the cursor's place was saved (ESC 7) for a step left to the end of the update.
+  bool saved() const { return saved_explicitly_; }
   bool at(int row, int column) const { return row_ == row && column_ == column; }
   int row() const { return row_; }
   int column() const { return column_; }
   int pen() const { return pen_; }
 
-  void move_to(int row, int column) {
+  /// Sends the cursor to (row, column); `resting`: the cursor's place at the end of the update.
+  void move_to(int row, int column, bool resting = false) {
     if (at(row, column)) return;
-    const std::string motion = shortest_motion(row, column);
+    const std::string motion = Painter::motion(row_, column_, row, column, tabulation_ && !resting);
     if (row != row_ || motion.back() == 'H') jumped_ = true;
     out_ += motion;
     row_ = row;
@@ -122,20 +132,36 @@ class Painter {
     note();
   }
 
-  // The shortest bytes that take the cursor from where it stands to (row, column): an absolute
-  // move always works; from a known place backspaces, a carriage return and relative moves up,
-  // down, left and right are used where shorter. Line feeds are never used: on the last row of
-  // the terminal one would scroll it.
+  // The shortest bytes that take the cursor from where it stands to (row, column) on its way
+  // between cells: an absolute move always works; from a known place backspaces, a carriage
+  // return and relative moves up, down, left and right are used where shorter, and line
+  // tabulations (VT) from the first column to the first column of a row below, where the
+  // terminal is known to have every row drawn. A line feed is never used: the terminal driver
+  // may turn it into CR LF. A VT moves down one row (the terminals the key decoder knows take it
+  // as a line feed) and, on the last row of the terminal, would scroll it, but it only goes to a
+  // row the update draws, which the terminal has below; a terminal in new-line mode takes it to
+  // the first column too, which is where it goes from there.
   std::string shortest_motion(int row, int column) const {
-    return motion(row_, column_, row, column);
+    return motion(row_, column_, row, column, tabulation_);
   }
 
-  // The same from (from_row, from_column), or from an unknown place where from_row is -1.
-  static std::string motion(int from_row, int from_column, int row, int column) {
+  // The same from (from_row, from_column), or from an unknown place where from_row is -1; from a
+  // known row in an unknown column only a carriage return is sure. Without `tabulation` the
+  // cursor-movement sequences alone: the cursor's resting place is reached as it always was.
+  static std::string motion(int from_row, int from_column, int row, int column, bool tabulation) {
     std::string best = "\x1b[" + std::to_string(row + 1);
     if (column > 0) best += ';' + std::to_string(column + 1);
     best += 'H';
     if (from_row < 0) return best;
+    if (tabulation && column == 0 && row > from_row) {
+      std::string down = from_column == 0 ? "" : "\r";
+      down.append(static_cast<std::size_t>(row - from_row), '\v');
+      if (down.size() < best.size()) best = down;
+    }
+    if (from_column < 0) {
+      if (row == from_row && column == 0) best = "\r";
+      return best;
+    }
     std::string vertical;
     if (row != from_row)
       vertical =
@@ -164,6 +190,15 @@ class Painter {
     return bytes;
   }
 
+  /// Draws one cell beyond the model's columns, in column 81 of a wider terminal; the cursor's
+  /// column is not relied on afterwards, as that may have been the terminal's last.
+  void put_beyond(const Cell& cell) {
+    set_pen(cell.attribute);
+    out_ += cp437_glyph_utf8(cell.ch);
+    drew_ = true;
+    forget_column();
+  }
+
   /// Sends `sequence`, which changes cells but not the cursor or the pen.
   void send(const char* sequence) {
     out_ += sequence;
@@ -188,8 +223,9 @@ class Painter {
       column_ = kLastColumn + 1;  // the terminal has more columns: the cursor steps on
     } else {
       // Line wrap is off: a glyph in the last column leaves the cursor there, but terminals
-      // differ in what they then remember, so the next move is always sent in full.
-      forget_cursor();
+      // differ in what they then remember, so the next move is sent in full, or is a carriage
+      // return.
+      forget_column();
     }
     note();
   }
@@ -197,13 +233,14 @@ class Painter {
   /// The cursor is taken back to the target with ESC 8 where that, with ESC 7 sent at the last
   /// moment it stood there and the pen it had then changed to `pen`, is shorter than moving it.
   void return_to_target(std::uint8_t pen) {
+    if (saved_explicitly_) return;
     if (at(target_row_, target_column_) || saved_at_ == std::string::npos) return;
     // Right after a glyph in the last column some terminals would still wrap the next glyph
     // after ESC 8; the move sent in full then is as good.
-    if (row_ < 0) return;
+    if (column_ < 0) return;
     const std::size_t restore = 4 + pen_change(saved_pen_, pen).size();
-    const std::size_t move =
-        shortest_motion(target_row_, target_column_).size() + pen_change(pen_, pen).size();
+    const std::size_t move = motion(row_, column_, target_row_, target_column_, false).size() +
+                             pen_change(pen_, pen).size();
     if (restore >= move) return;
     out_.insert(saved_at_,
                 "\x1b"
@@ -217,9 +254,33 @@ class Painter {
     jumped_ = true;
   }
 
+  /// Saves the cursor's place and pen here (ESC 7) for a step left to the end of the update;
+  /// the cursor is then not taken back to the target by ESC 8.
+  void save_here() {
+    out_ +=
+        "\x1b"
+        "7";
+    saved_explicitly_ = true;
+    saved_row_ = row_;
+    saved_column_ = column_;
+    saved_pen_ = pen_;
+  }
+
+  /// Goes back to the place saved by save_here (ESC 8), which restores its pen too.
+  void restore_saved() {
+    out_ +=
+        "\x1b"
+        "8";
+    row_ = saved_row_;
+    column_ = saved_column_;
+    pen_ = saved_pen_;
+    jumped_ = true;
+    note();
+  }
+
  private:
   void note() {
-    if (!at(target_row_, target_column_)) return;
+    if (saved_explicitly_ || !at(target_row_, target_column_)) return;
     saved_at_ = out_.size();
     saved_pen_ = pen_;
   }
@@ -231,8 +292,12 @@ class Painter {
   int target_row_;
   int target_column_;
   bool wide_;
+  bool tabulation_;  // line tabulations may be used (see motion)
   std::size_t saved_at_ = std::string::npos;
   int saved_pen_ = -1;
+  bool saved_explicitly_ = false;
+  int saved_row_ = -1;
+  int saved_column_ = -1;
   bool jumped_ = false;
   bool drew_ = false;
 };
@@ -319,9 +384,51 @@ bool erases_as(int pen, const Cell& blank) {
 // to column 81 and an erase to the end of the row.
 constexpr int kEdgeRepair = 8;
 
+// How the rows of one update may be shifted.
+struct Shifting {
+  bool on = false;     // at all: the terminal is known to have the model's 80 columns or more
+  bool wide = false;   // the terminal is wider than the model
+  bool defer = false;  // an insert on the cursor's row may be left to the end of the update
+  // Set where, without `defer`, an insert on the cursor's row could have been left to the end.
+  bool* deferrable = nullptr;
+};
+
+// An insert left to the end of the update (see shift_row): its row, -1 when none, and column.
+struct Deferred {
+  int row = -1;
+  int column = -1;
+};
+
+using RowCells = std::array<Cell, kScreenColumns>;
+using RowValid = std::array<bool, kScreenColumns>;
+
+// The row after a blank inserted at `at`: the cells from there on one column right, the last
+// one pushed out; the cell at `at` is drawn afterwards.
+void insert_cell(RowCells& cells, RowValid& valid, int at) {
+  for (int c = kLastColumn; c > at; --c) {
+    cells[c] = cells[c - 1];
+    valid[c] = valid[c - 1];
+  }
+  valid[at] = false;
+}
+
+// The row after the cell at `at` is deleted: the cells after it one column left, `incoming`
+// (known or not) in the last column.
+void delete_cell(RowCells& cells, RowValid& valid, int at, const Cell& incoming, bool known) {
+  for (int c = at; c < kLastColumn; ++c) {
+    cells[c] = cells[c + 1];
+    valid[c] = valid[c + 1];
+  }
+  cells[kLastColumn] = incoming;
+  valid[kLastColumn] = known;
+}
+
 // A row whose cells moved one column right (a character inserted) or left (one deleted) from its
 // first changed cell on is shifted on the terminal with insert-character (CSI @) or
-// delete-character (CSI P), leaving one cell to draw instead of the whole moved tail.
+// delete-character (CSI P), leaving one cell to draw instead of the whole moved tail. Where a run
+// of like cells ends at the first changed cell, the shift may be made anywhere in the run; on the
+// cursor's row it is made where the cursor is to stand (an insert: in the column before, whose
+// cell is drawn next), so that its place can be saved there on the way.
 //
 // On a terminal of exactly 80 columns the cell a delete opens in the last column is blank in the
 // pen's background (every terminal the key decoder knows erases so): it is known when the pen's
@@ -329,12 +436,19 @@ constexpr int kEdgeRepair = 8;
 // and drawn otherwise. On a wider terminal the row moves as a whole: an insert pushes the model's
 // last cell into column 81, a delete pulls column 81 into the model's last column and opens a
 // blank in the pen's background in the terminal's last. Every cell beyond the model's is a blank
-// in one background (`Known::edge`), so a delete pulls in a known blank; where an insert pushes
-// anything but such a blank out, or a delete's pen has another background, the columns beyond
-// the model's are erased again after the row (fix_edge).
-void shift_row(Painter& p, Known& known, const Screen& now, int r, bool wide) {
-  std::array<Cell, kScreenColumns> cells;
-  std::array<bool, kScreenColumns> valid;
+// in one background (`Known::edge`), so a delete pulls in a known blank, or the cell wanted in
+// the model's last column where that was written in column 81 first. Where an insert would
+// push anything but such a blank out, a blank in the pen's colours is written over the row's
+// last cell first where the pen has the edge's background and going there now is shorter than
+// erasing beyond column 80 after the row (fix_edge); on the cursor's row, with `defer`, the
+// cursor's place is saved before, and the insert itself is made at the end of the update, from
+// that place (ESC 8), which leaves the cursor after the inserted cell instead of taking it back.
+// Where a delete's pen has another background, the columns beyond are erased again after the row.
+void shift_row(Painter& p, Known& known, const Screen& now, int r, const Shifting& shifting,
+               Deferred& deferred) {
+  const bool wide = shifting.wide;
+  RowCells cells;
+  RowValid valid;
   const auto base = static_cast<std::size_t>(r * kScreenColumns);
   for (int c = 0; c < kScreenColumns; ++c) {
     cells[c] = known.cells[base + c];
@@ -347,15 +461,8 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r, bool wide) {
   }
   if (first >= kLastColumn) return;
   const int unshifted = differing_in_row(cells, valid, now, r);
-  if (unshifted < 6) return;  // the shift and its cursor move cost about as much
+  if (unshifted < 5) return;  // the shift costs as much as drawing the cells
 
-  auto inserted = cells;
-  auto inserted_valid = valid;
-  for (int c = kLastColumn; c > first; --c) {
-    inserted[c] = cells[c - 1];
-    inserted_valid[c] = valid[c - 1];
-  }
-  inserted_valid[first] = false;  // drawn afterwards in any case
   const int edge = known.edge[r];
   const Cell edge_blank{' ', make_attribute(0, edge < 0 ? 0 : edge, false)};
   const Cell& pushed_out = cells[kLastColumn];
@@ -364,50 +471,111 @@ void shift_row(Painter& p, Known& known, const Screen& now, int r, bool wide) {
                 background_of(pushed_out.attribute) == edge);
 
   const Cell& last = cell_of(now, r, kLastColumn);
-  auto deleted = cells;
-  auto deleted_valid = valid;
-  for (int c = first; c < kLastColumn; ++c) {
-    deleted[c] = cells[c + 1];
-    deleted_valid[c] = valid[c + 1];
-  }
   // The blank that comes in: from beyond the model's columns, or opened in the pen's background.
   const int incoming_background = wide ? edge : background_of(last.attribute);
-  deleted[kLastColumn] =
-      Cell{' ', make_attribute(0, incoming_background < 0 ? 0 : incoming_background, false)};
-  deleted_valid[kLastColumn] = wide ? edge >= 0 : is_blank(last.ch) && !blinking(last.attribute);
-  const bool pen_first = !wide && deleted_valid[kLastColumn] && !erases_as(p.pen(), last);
+  const Cell incoming{' ',
+                      make_attribute(0, incoming_background < 0 ? 0 : incoming_background, false)};
+  const bool incoming_known = wide ? edge >= 0 : is_blank(last.ch) && !blinking(last.attribute);
+  const bool pen_first = !wide && incoming_known && !erases_as(p.pen(), last);
   const bool delete_keeps_edge = !wide || erases_as(p.pen(), edge_blank);
 
-  const int after_insert =
-      differing_in_row(inserted, inserted_valid, now, r) + (insert_keeps_edge ? 0 : kEdgeRepair);
-  const int after_delete =
-      differing_in_row(deleted, deleted_valid, now, r) + (delete_keeps_edge ? 0 : kEdgeRepair);
-  const bool insert = after_insert <= after_delete;
-  if ((insert ? after_insert : after_delete) + 4 >= unshifted) return;
-
-  // An insert that would push a character out past column 80 on a wider terminal may instead
-  // delete the row's last cell first, pulling in the blank from beyond, where going there now
-  // is shorter than going to column 81 after the row to erase it.
-  bool keeps_edge = insert_keeps_edge;
-  if (insert && !keeps_edge && edge >= 0 && erases_as(p.pen(), edge_blank)) {
-    const std::size_t now_there =
-        p.shortest_motion(r, kLastColumn).size() + Painter::motion(r, kLastColumn, r, first).size();
-    const std::size_t after_the_row = p.shortest_motion(r, first).size() +
-                                      Painter::motion(r, first + 1, r, kLastColumn + 1).size();
-    if (now_there < after_the_row) {
-      p.move_to(r, kLastColumn);
-      p.send("\x1b[P");
-      keeps_edge = true;  // the blank pulled in is what the insert pushes out
+  auto differing_after = [&](bool insert, int at, RowCells& out, RowValid& out_valid) {
+    out = cells;
+    out_valid = valid;
+    if (insert) {
+      insert_cell(out, out_valid, at);
+    } else {
+      delete_cell(out, out_valid, at, incoming, incoming_known);
+    }
+    return differing_in_row(out, out_valid, now, r);
+  };
+  RowCells inserted;
+  RowValid inserted_valid;
+  int insert_at = first;
+  int after_insert = differing_after(true, first, inserted, inserted_valid);
+  RowCells deleted;
+  RowValid deleted_valid;
+  int delete_at = first;
+  int after_delete = differing_after(false, first, deleted, deleted_valid);
+  if (r == p.target_row()) {
+    RowCells other;
+    RowValid other_valid;
+    const int t = p.target_column();
+    if (t >= 1 && t - 1 < first &&
+        differing_after(true, t - 1, other, other_valid) <= after_insert) {
+      insert_at = t - 1;
+      inserted = other;
+      inserted_valid = other_valid;
+    }
+    if (t < first && differing_after(false, t, other, other_valid) <= after_delete) {
+      delete_at = t;
+      deleted = other;
+      deleted_valid = other_valid;
     }
   }
-  p.move_to(r, first);
+  // Left to the end, the insert costs the blank written over the last cell and a move there.
+  const bool could_defer = !insert_keeps_edge && r == p.target_row() && !p.saved() && edge >= 0 &&
+                           erases_as(p.pen(), edge_blank);
+  if (could_defer && shifting.deferrable != nullptr) *shifting.deferrable = true;
+  const bool may_defer = shifting.defer && could_defer;
+  after_insert += insert_keeps_edge ? 0 : may_defer ? 2 : kEdgeRepair;
+  after_delete += delete_keeps_edge ? 0 : kEdgeRepair;
+  const bool insert = after_insert <= after_delete;
+  if ((insert ? after_insert : after_delete) + 3 >= unshifted) return;
+  const int at = insert ? insert_at : delete_at;
+
+  bool keeps_edge = insert_keeps_edge;
+  if (insert && !keeps_edge && edge >= 0 && erases_as(p.pen(), edge_blank)) {
+    const Cell blank{' ', static_cast<std::uint8_t>(p.pen())};
+    if (may_defer) {
+      p.move_to(r, at);
+      p.save_here();
+      p.move_to(r, kLastColumn);
+      p.put(blank);  // pushed out by the insert at the end
+      known.cells[base + kLastColumn] = blank;
+      known.valid[base + kLastColumn] = true;
+      deferred = Deferred{r, at};
+      return;
+    }
+    const std::size_t now_there = p.shortest_motion(r, kLastColumn).size() + 1 +
+                                  Painter::motion(r, kLastColumn + 1, r, at, false).size();
+    const std::size_t after_the_row = p.shortest_motion(r, at).size() +
+                                      Painter::motion(r, at + 1, r, kLastColumn + 1, false).size() +
+                                      3;
+    if (now_there < after_the_row) {
+      p.move_to(r, kLastColumn);
+      p.put(blank);
+      keeps_edge = true;  // the blank written is what the insert pushes out
+    }
+  }
+  // The cell wanted in the last column is written in column 81 first where going there and on
+  // to the delete costs less than drawing it afterwards: on a row below the end of another, with
+  // the cursor beyond that end.
+  bool pulled_in = false;
+  if (!insert && wide && edge >= 0 && p.column() >= 0 &&
+      !(deleted_valid[kLastColumn] && looks_same(deleted[kLastColumn], last)) &&
+      erases_as(last.attribute, edge_blank)) {
+    const std::size_t pen = pen_change(p.pen(), last.attribute).size();
+    const std::size_t first_beyond = p.shortest_motion(r, kLastColumn + 1).size() + pen +
+                                     Painter::motion(r, -1, r, at, false).size();
+    const std::size_t afterwards = p.shortest_motion(r, at).size() +
+                                   Painter::motion(r, at, r, kLastColumn, false).size() + pen;
+    if (first_beyond < afterwards) {
+      p.move_to(r, kLastColumn + 1);
+      p.put_beyond(last);
+      deleted[kLastColumn] = last;
+      deleted_valid[kLastColumn] = true;
+      pulled_in = true;  // with the pen of a cell that erases as the blanks beyond
+    }
+  }
+  p.move_to(r, at);
   if (insert) {
     p.send("\x1b[@");
     if (!keeps_edge) known.edge[r] = -1;
   } else {
     if (pen_first) p.set_pen(last.attribute);  // a plain blank: its colours do not blink
     p.send("\x1b[P");
-    if (!delete_keeps_edge) known.edge[r] = -1;
+    if (!delete_keeps_edge && !pulled_in) known.edge[r] = -1;
   }
   for (int c = 0; c < kScreenColumns; ++c) {
     known.cells[base + c] = insert ? inserted[c] : deleted[c];
@@ -430,34 +598,57 @@ void fix_edge(Painter& p, Known& known, const Screen& now, int r) {
   known.edge[r] = background_of(last.attribute);
 }
 
-// Draws every cell of the first `rows` rows of `now` that the terminal does not already show,
-// row by row, each row shifted first where `shifting` allows and that pays. Short runs of
+// Draws every cell of row `r` of `now` that the terminal does not already show. Short runs of
 // unchanged plain cells between two changes are drawn again when that is cheaper than a cursor
-// move. On a terminal wider than the model (`wide`), the blanks beyond each row are put right.
-void draw_cells(Painter& p, Known& known, const Screen& now, int rows, bool shifting, bool wide) {
-  for (int r = 0; r < rows; ++r) {
-    if (shifting) shift_row(p, known, now, r, wide);
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const int i = r * kScreenColumns + c;
-      const Cell& want = now.cells[static_cast<std::size_t>(i)];
-      if (known.valid[i] && looks_same(known.cells[i], want)) continue;
-      if (p.row() == r && p.column() >= 0 && p.column() < c && c - p.column() <= 3) {
-        bool cheap = true;
-        for (int g = p.column(); g < c; ++g) {
-          const Cell& gap = cell_of(now, r, g);
-          cheap = cheap && gap.attribute == p.pen() && gap.ch >= 0x20 && gap.ch < 0x7F;
-        }
-        if (cheap) {
-          for (int g = p.column(); g < c; ++g) p.put(cell_of(now, r, g));
-        }
+// move. On a terminal wider than the model (`wide`), the blanks beyond the row are put right.
+void draw_row(Painter& p, Known& known, const Screen& now, int r, bool wide) {
+  for (int c = 0; c < kScreenColumns; ++c) {
+    const int i = r * kScreenColumns + c;
+    const Cell& want = now.cells[static_cast<std::size_t>(i)];
+    if (known.valid[i] && looks_same(known.cells[i], want)) continue;
+    if (p.row() == r && p.column() >= 0 && p.column() < c && c - p.column() <= 3) {
+      bool cheap = true;
+      for (int g = p.column(); g < c; ++g) {
+        const Cell& gap = cell_of(now, r, g);
+        cheap = cheap && gap.attribute == p.pen() && gap.ch >= 0x20 && gap.ch < 0x7F;
       }
-      p.move_to(r, c);
-      p.put(want);
-      known.cells[i] = want;
-      known.valid[i] = true;
+      if (cheap) {
+        for (int g = p.column(); g < c; ++g) p.put(cell_of(now, r, g));
+      }
     }
-    if (wide) fix_edge(p, known, now, r);
+    p.move_to(r, c);
+    p.put(want);
+    known.cells[i] = want;
+    known.valid[i] = true;
   }
+  if (wide) fix_edge(p, known, now, r);
+}
+
+// Draws the first `rows` rows of `now`, row by row, each row shifted first where `shifting`
+// allows and that pays. An insert left to the end (shift_row) is made last, from the place saved
+// for it, and its row drawn then.
+void draw_cells(Painter& p, Known& known, const Screen& now, int rows, const Shifting& shifting) {
+  Deferred deferred;
+  for (int r = 0; r < rows; ++r) {
+    if (shifting.on) shift_row(p, known, now, r, shifting, deferred);
+    if (deferred.row != r) draw_row(p, known, now, r, shifting.wide);
+  }
+  if (deferred.row < 0) return;
+  p.restore_saved();
+  p.send("\x1b[@");
+  const auto base = static_cast<std::size_t>(deferred.row * kScreenColumns);
+  RowCells cells;
+  RowValid valid;
+  for (int c = 0; c < kScreenColumns; ++c) {
+    cells[c] = known.cells[base + c];
+    valid[c] = known.valid[base + c];
+  }
+  insert_cell(cells, valid, deferred.column);
+  for (int c = 0; c < kScreenColumns; ++c) {
+    known.cells[base + c] = cells[c];
+    known.valid[base + c] = valid[c];
+  }
+  draw_row(p, known, now, deferred.row, shifting.wide);
 }
 
 void shape(std::string& out, CursorShape s) {
@@ -475,7 +666,7 @@ void finish_update(Painter& p, const Screen& now, bool shape_known, CursorShape 
   if (options.cursor_shapes && (!shape_known || known_shape != now.cursor_shape)) {
     shape(out, now.cursor_shape);
   }
-  p.move_to(now.row, shown_column(now));
+  p.move_to(now.row, shown_column(now), true);
 }
 
 // Rows are shifted on a terminal of the model's width, or a wider one; not where the width is
@@ -512,10 +703,12 @@ Screen screen_view(const Screen& model, int top) {
   return view;
 }
 
-std::string render_screen(const Screen& shown, const Screen& now, const RenderOptions& options,
-                          int bells) {
+namespace {
+
+std::string render_difference(const Screen& shown, const Screen& now, const RenderOptions& options,
+                              int bells, bool defer, bool* deferrable) {
   Painter p(shown.row, shown_column(shown), shown.attribute, now.row, shown_column(now),
-            wide(options));
+            wide(options), options.terminal_rows >= options.rows);
   Known known;
   known.cells = shown.cells;
   known.valid.fill(true);
@@ -524,17 +717,35 @@ std::string render_screen(const Screen& shown, const Screen& now, const RenderOp
     known.edge[r] = wide(options) ? background_of(cell_of(shown, r, kLastColumn).attribute) : -1;
   }
   if (const int k = best_scroll(shown, now); k > 0) scroll(p, known, k);
-  draw_cells(p, known, now, options.rows, shifting_on(options), wide(options));
+  draw_cells(p, known, now, options.rows,
+             Shifting{shifting_on(options), wide(options), defer, deferrable});
   finish_update(p, now, true, shown.cursor_shape, options, bells);
   if (!p.needs_hiding()) return std::move(p.bytes());
   return "\x1b[?25l" + p.bytes() + "\x1b[?25h";
 }
 
+}  // namespace
+
+std::string render_screen(const Screen& shown, const Screen& now, const RenderOptions& options,
+                          int bells) {
+  bool deferrable = false;
+  std::string bytes = render_difference(shown, now, options, bells, false, &deferrable);
+  // Where an insert on the cursor's row could also be left to the end (on a wider terminal),
+  // the update is drawn so too, and the shorter of the two sent.
+  if (deferrable) {
+    std::string deferring = render_difference(shown, now, options, bells, true, nullptr);
+    if (deferring.size() < bytes.size()) return deferring;
+  }
+  return bytes;
+}
+
 std::string render_full_screen(const Screen& now, const RenderOptions& options, int bells) {
-  Painter p(0, 0, -1, -1, -1, wide(options));  // no place saved: the last move is absolute
-  Known known;                                 // nothing valid: every cell is drawn
+  // No place saved: the last move is absolute. The terminal's state is not known, so the rows
+  // are reached with cursor-movement sequences only, never a line tabulation.
+  Painter p(0, 0, -1, -1, -1, wide(options), false);
+  Known known;  // nothing valid: every cell is drawn
   known.edge.fill(-1);
-  draw_cells(p, known, now, options.rows, false, wide(options));
+  draw_cells(p, known, now, options.rows, Shifting{false, wide(options), false, nullptr});
   finish_update(p, now, false, now.cursor_shape, options, bells);
   return "\x1b[?25l\x1b[0m\x1b[H\x1b[2J" + p.bytes() + "\x1b[?25h";
 }

@@ -13,6 +13,8 @@
 ///   CSI n C, CSI C            cursor n columns (1) right
 ///   BS, CSI n D               cursor 1 column, n columns left
 ///   CR, CSI n A, CSI n B      cursor to column 1, n rows up, n rows down
+///   VT                        (between cells drawn, from column 1) cursor to the next row's
+///                             column 1; CR VT from another column
 ///   ESC 7, ESC 8              save the cursor's place (and pen), go back to it
 ///   CSI @, CSI P              insert a blank cell at the cursor, delete the cell at the cursor
 ///                             (the rest of the row moves right, left by one)
@@ -53,6 +55,10 @@ struct RenderOptions {
   /// The terminal's width in columns, 0 when not known. Rows are shifted by inserting and
   /// deleting characters only where the width is known to be the model's 80 columns or more.
   int terminal_columns = 0;
+  /// The terminal's height in rows, 0 when not known. The cursor goes down to the start of a row
+  /// by line tabulation (VT) only where the terminal is known to have every row drawn, as on its
+  /// last row one would scroll it.
+  int terminal_rows = 0;
   /// The rows of the terminal that are drawn: 25, or 24 on a terminal of 24 rows, which shows
   /// a view of the model (screen_view) and never gets its 25th row.
   int rows = kScreenRows;

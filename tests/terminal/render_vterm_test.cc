@@ -253,6 +253,65 @@ TEST(RenderOnTerminalShift, RowsShiftedByOneCell) {
   }
 }
 
+// A long answer over three rows, as the dialog shows one: after its prompt on row 4, on the
+// whole of row 5 and on part of row 6, the cleared screen's blanks in light grey and the answer in
+// light green. A character inserted or deleted in it moves the rest of the text over one or both
+// row ends; its runs of like letters let a shift be made anywhere in a run. After every edit, at
+// 80, 81 and 100 columns and with the terminal's line wrap on and off, the terminal shows the
+// model cell for cell and nothing beyond its 80 columns.
+TEST(RenderOnTerminalShift, EditsMoveTheTextOverRowEnds) {
+  const std::uint8_t grey = make_attribute(7, 0, false);
+  const std::uint8_t green = make_attribute(10, 0, false);
+  constexpr int kStart = 3 * kScreenColumns + 22;
+  std::string text;
+  for (int i = 0; text.size() < 200; ++i) text.append(1 + i % 3, static_cast<char>('a' + i % 26));
+  text.resize(200);
+  for (const int columns : {80, 81, 100}) {
+    for (const bool wrap : {true, false}) {
+      SCOPED_TRACE(std::to_string(columns) + " columns, line wrap " + (wrap ? "on" : "off"));
+      VtermScreen term(kScreenRows, columns);
+      if (!wrap) term.feed("\x1b[?7l");
+      RenderOptions options;
+      options.terminal_columns = columns;
+      options.terminal_rows = kScreenRows;
+      Screen model;
+      model.attribute = grey;
+      screen_clear(model);
+      model.attribute = green;
+      auto cell = [&model](int index) -> Cell& {
+        return cell_at(model, index / kScreenColumns, index % kScreenColumns);
+      };
+      for (std::size_t i = 0; i < text.size(); ++i)
+        cell(kStart + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), green};
+      int length = static_cast<int>(text.size());
+      screen_move_cursor(model, 3, 22);
+      term.feed(render_full_screen(model, options));
+      Screen shown = model;
+      for (int step = 0; step < 160 && !HasFailure(); ++step) {
+        const int at = kStart + (step * 37) % 150;
+        const int end = kStart + length;
+        std::string what;
+        if (step % 3 != 2 && length < 250) {
+          for (int i = end; i > at; --i) cell(i) = cell(i - 1);
+          cell(at) = Cell{static_cast<std::uint8_t>('A' + step % 26), green};
+          ++length;
+          screen_move_cursor(model, (at + 1) / kScreenColumns, (at + 1) % kScreenColumns);
+          what = "insert at " + std::to_string(at);
+        } else {
+          for (int i = at; i + 1 < end; ++i) cell(i) = cell(i + 1);
+          cell(end - 1) = Cell{' ', green};
+          --length;
+          screen_move_cursor(model, at / kScreenColumns, at % kScreenColumns);
+          what = "delete at " + std::to_string(at);
+        }
+        term.feed(render_screen(shown, model, options));
+        shown = model;
+        expect_shows(term, model, "step " + std::to_string(step) + ": " + what);
+      }
+    }
+  }
+}
+
 // Text running over rows, as a long answer does, edited at random: a character inserted or
 // deleted moves the rest of the text by one cell across the row ends, and a blank of the text's
 // colour or of some other (another foreground, another background, blinking) comes in at its
