@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,23 @@ struct PendingTemporary {
   wchar_t path[MAX_PATH * 2] = {};
 };
 PendingTemporary g_pending[256];
+// How many slots from the first have ever been used: every scan stops there, so that a run,
+// which needs one or two, reads neither the rest of the 260 KiB nor its pages. It only grows,
+// and grows before the new slot is filled (the handler skips a slot not yet marked used).
+volatile LONG g_pending_reach = 0;
+
+// The slots a scan must look at.
+std::span<PendingTemporary> reached_slots() {
+  return {g_pending, static_cast<std::size_t>(g_pending_reach)};
+}
 
 void note_pending(const std::wstring& path) {
   if (path.size() >= std::size(g_pending[0].path)) return;
-  for (PendingTemporary& slot : g_pending) {
-    if (slot.used != 0) continue;
+  const LONG reach = g_pending_reach;
+  for (LONG i = 0; i < static_cast<LONG>(std::size(g_pending)); ++i) {
+    PendingTemporary& slot = g_pending[i];
+    if (i < reach && slot.used != 0) continue;
+    if (i >= reach) InterlockedExchange(&g_pending_reach, i + 1);
     std::wmemcpy(slot.path, path.c_str(), path.size() + 1);
     InterlockedExchange(&slot.used, 1);
     return;
@@ -74,7 +87,7 @@ void note_pending(const std::wstring& path) {
 }
 
 void forget_pending(const std::wstring& path) {
-  for (PendingTemporary& slot : g_pending) {
+  for (PendingTemporary& slot : reached_slots()) {
     if (slot.used != 0 && path == slot.path) InterlockedExchange(&slot.used, 0);
   }
 }
@@ -532,7 +545,7 @@ FileSystem native_file_system() {
 }
 
 void remove_pending_temporary_files() {
-  for (PendingTemporary& slot : g_pending) {
+  for (PendingTemporary& slot : reached_slots()) {
     if (slot.used == 0) continue;
     SetFileAttributesW(slot.path, FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(slot.path);
