@@ -25,6 +25,7 @@ using testing::ScopedCurrentDir;
 using testing::TempDir;
 using testing::User;
 using testing::user_file;
+using testing::write_board_counting_no_user;
 using testing::write_file;
 
 // The real file system, but a directory no file may be created in.
@@ -37,10 +38,6 @@ class ReadOnlyDirectories final : public FileCreation {
     return files;
   }
 };
-
-std::string lines(const ConfigLines& c) {
-  return config_text(c);
-}
 
 struct Row {
   const char* what;
@@ -62,7 +59,7 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
     return [change](const TempDir& d) {
       ConfigLines c;
       change(c);
-      write_file(d.file("tallymon.cfg"), lines(c));
+      write_file(d.file("tallymon.cfg"), config_text(c));
     };
   };
   const std::vector<Row> rows = {
@@ -147,14 +144,7 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
        {"tallymon.cfg:2: .: {dir}/USERS.DAT is 4,711 bytes, not a whole number of 1,567-byte "
         "records"}},
       {"no user counted",
-       [](const TempDir& d) {
-         ConfigLines c;
-         c.include_sysop = "n";
-         write_file(d.file("tallymon.cfg"), lines(c));
-         User sysop;
-         sysop.name = "Sysop";
-         write_file(d.file("USERS.DAT"), user_file({sysop}));
-       },
+       write_board_counting_no_user,
        {"tallymon.cfg:2: .: no user was counted (the run stops with 6 \"Overflow\")"}},
       {"no bulletin directory",
        config([](ConfigLines& c) { c.output_base = "gone/avg"; }),
@@ -179,7 +169,7 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     TempDir dir;
-    write_file(dir.file("tallymon.cfg"), lines(ConfigLines{}));
+    write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{}));
     User sysop;
     sysop.name = "Sysop";
     User caller;
@@ -224,8 +214,8 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
 TEST(ConfigCheck, FindsALinkTheReplacementWouldNotFollow) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
   TempDir dir;
-  write_file(dir.file("tallymon.cfg"),
-             lines(ConfigLines{"My BBS", ".", "shared/avg", "y", "y", "4, 14, 15, 7, 11, 1"}));
+  write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{"My BBS", ".", "shared/avg", "y",
+                                                               "y", "4, 14, 15, 7, 11, 1"}));
   User sysop;
   sysop.name = "Sysop";
   write_file(dir.file("USERS.DAT"), user_file({sysop}));

@@ -115,6 +115,16 @@ inline std::string config_text(const ConfigLines& c) {
          "\r\n" + c.pause_at_end + "\r\n" + c.colors + "\r\n";
 }
 
+/// A board that counts no user: the SysOp is left out and is the only user in USERS.DAT.
+inline void write_board_counting_no_user(const TempDir& dir) {
+  ConfigLines c;
+  c.include_sysop = "n";
+  write_file(dir.file("tallymon.cfg"), config_text(c));
+  User sysop;
+  sysop.name = "Sysop";
+  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+}
+
 /// Runs the generator in `dir` (console without presenter, nobody watching) with the date
 /// `date`; returns the exit status. The console is left in `rt` for the caller to look at.
 inline int run_generator(Program& program, const std::string& dir, const std::string& date) {

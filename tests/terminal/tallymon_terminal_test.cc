@@ -178,16 +178,7 @@ TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
        [](const TempDir& d) {
          return "tallymon: " + d.file("out.ans") + ": No such device or address";
        }},
-      {"no user counted",
-       [](const TempDir& d) {
-         ConfigLines c;
-         c.include_sysop = "n";
-         write_file(d.file("tallymon.cfg"), config_text(c));
-         User sysop;
-         sysop.name = "Sysop";
-         write_file(d.file("USERS.DAT"), user_file({sysop}));
-       },
-       6, "Overflow",
+      {"no user counted", write_board_counting_no_user, 6, "Overflow",
        [](const TempDir&) { return std::string("tallymon: Overflow: no user was counted"); }},
   };
   for (const Row& row : rows) {
