@@ -212,7 +212,7 @@ Config read_config_file(ChannelTable& files, ConfigSource* source) {
                            " (value " + std::to_string(index + 1) + " of " +
                            std::to_string(kConfigValues) + ")";
       if (in.lf_alone) {
-        reason += "; line ends are LF only; tallymon.cfg needs CR LF (unix2dos tallymon.cfg)";
+        reason += "; " + std::string(lf_only_line_ends_text());
       } else if (index >= kFirstColorValue) {
         reason += "; the six colours are separated by \", \"";
       }

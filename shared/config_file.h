@@ -43,6 +43,11 @@ std::string_view config_value_name(int index);
 /// "tallymon.cfg line N", the start of a message about a value of that line.
 std::string config_line_text(int line);
 
+/// What every message about LF-only line ends says: that tallymon.cfg needs CR LF, and how to
+/// get them with the tools of the system the program runs on (config_file_posix.cc,
+/// config_file_win.cc).
+std::string_view lf_only_line_ends_text();
+
 /// A value as a message shows it: in double quotes when it is empty, has a blank at an end or
 /// holds a byte outside printable ASCII, so that what was read shows exactly; else as it is.
 std::string shown_config_value(const std::string& value);

@@ -158,6 +158,17 @@ DWORD desired_access(FileAccess access) {
   return GENERIC_READ;
 }
 
+// The name the directory holds for the existing entry `path`, which Windows finds whatever the
+// case of its letters (and by its short name): "AVG.ANS" for "out\avg.ans". Empty when it
+// cannot be had.
+std::string stored_name(const std::wstring& path) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE find = FindFirstFileW(path.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return {};
+  FindClose(find);
+  return narrow(entry.cFileName);
+}
+
 bool writable_file(const std::wstring& name) {
   const DWORD attributes = GetFileAttributesW(name.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
@@ -192,15 +203,22 @@ class WindowsFileSystem final : public EveryFileInterface {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
     const std::wstring name = native(path);
+    const bool input = access == FileAccess::read_only;
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return -EISDIR;
+      return input ? -kNotRegularFile : -EISDIR;
     // Windows refuses to write a read-only file; said here too, so that it holds for every
     // account (an emulation run as an administrator may let the write through).
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-        access != FileAccess::read_only)
+        !input)
       return -EACCES;
-    return open_handle(name, access, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    const int handle = open_handle(name, access, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    // An input is a file on a disk, not a pipe or a device that the name turned out to be.
+    if (handle >= 0 && input && GetFileType(at(handle)) != FILE_TYPE_DISK) {
+      close(handle);
+      return -kNotRegularFile;
+    }
+    return handle;
   }
 
   long read(int handle, void* data, std::size_t size) override {
@@ -321,7 +339,13 @@ class WindowsFileSystem final : public EveryFileInterface {
       if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return -EACCES;
     }
     out = OutputTarget{};
+    // An existing file keeps the name its directory holds: its replacement is given that
+    // spelling, not the one of the name asked for (ReplaceFileW would take the latter).
     out.name = last_component(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      const std::string stored = stored_name(name);
+      if (!stored.empty()) out.name = stored;
+    }
     const int handle =
         open_handle(name, FileAccess::write_only, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (handle == -ENOENT && attributes == INVALID_FILE_ATTRIBUTES) {

@@ -8,6 +8,7 @@
 
 #include "shared/console_keys.h"
 #include "shared/console_win.h"
+#include "shared/line_ends.h"
 #include "shared/platform.h"
 #include "shared/windows_errors.h"
 
@@ -112,13 +113,21 @@ class WindowsPlatform final : public Platform {
     });
   }
 
-  int write_output(std::string_view bytes) override { return write_all(output_, bytes); }
+  // Both streams are text, as a log in Notepad reads it: lines end in CR LF, as the C
+  // library's text streams (the check's lines, --help) end them too.
+  int write_output(std::string_view bytes) override {
+    return write_all(output_, crlf_line_ends(bytes, output_after_cr_));
+  }
 
-  void write_error(std::string_view bytes) override { write_all(errors_, bytes); }
+  void write_error(std::string_view bytes) override {
+    write_all(errors_, crlf_line_ends(bytes, errors_after_cr_));
+  }
 
  private:
   const HANDLE output_ = GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE errors_ = GetStdHandle(STD_ERROR_HANDLE);
+  bool output_after_cr_ = false;  // the last bytes written there ended in a CR
+  bool errors_after_cr_ = false;
   ConsoleRestore console_;
 };
 

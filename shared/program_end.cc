@@ -42,16 +42,7 @@ void report_error(const ErrorReport& report, const RuntimeError& failure) {
     console_write(report.console, line);
     console_line_end(report.console);
   }
-  const ErrorCause& cause = failure.cause();
-  if (report.dos_names && !cause.path.empty()) {
-    // The file as the system itself spells it ("C:\BBS\USERS.DAT"), not the file layer's form.
-    ErrorCause dos_cause = cause;
-    dos_cause.path = dos_form(cause.path);
-    const RuntimeError shown(failure.number(), failure.where(), std::move(dos_cause));
-    report.cause = error_cause_line(command_name(report.module_name), shown);
-  } else {
-    report.cause = error_cause_line(command_name(report.module_name), failure);
-  }
+  report.cause = system_cause_line(command_name(report.module_name), failure, report.dos_names);
 }
 
 // Every channel is closed once. A close that fails has already released its channel, so after
@@ -93,6 +84,16 @@ std::string command_name(std::string_view module_name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return name;
+}
+
+std::string system_cause_line(std::string_view program, const RuntimeError& failure,
+                              bool dos_names) {
+  const ErrorCause& cause = failure.cause();
+  if (!dos_names || cause.path.empty()) return error_cause_line(program, failure);
+  // The file as the system itself spells it ("C:\BBS\USERS.DAT"), not the file layer's form.
+  ErrorCause dos_cause = cause;
+  dos_cause.path = dos_form(cause.path);
+  return error_cause_line(program, RuntimeError(failure.number(), failure.where(), dos_cause));
 }
 
 int exit_status(const ProgramOutcome& outcome) {

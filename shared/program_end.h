@@ -13,6 +13,7 @@
 #include "shared/console.h"
 #include "shared/key_sources.h"
 #include "shared/program.h"
+#include "shared/runtime_errors.h"
 
 namespace tally {
 
@@ -43,6 +44,12 @@ struct BreakEnd {};
 /// The program's name as a command, for its lines on standard error: the module name in lower
 /// case ("TALLYMON" -> "tallymon").
 std::string command_name(std::string_view module_name);
+
+/// The line for standard error that names the file and the cause of `failure`
+/// (error_cause_line), the file spelled as the system spells it: in the DOS form
+/// ("C:\BBS\USERS.DAT") when `dos_names`, the file system having drive letters of its own.
+std::string system_cause_line(std::string_view program, const RuntimeError& failure,
+                              bool dos_names);
 
 /// Runs `body` and takes whichever end it reaches: the normal end when it returns, the error or
 /// the break end when it throws; returns that end (exit_status gives the exit status).

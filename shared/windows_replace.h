@@ -39,7 +39,8 @@ inline constexpr int kHeldRetries = 10;
 /// failed replacement had moved it away and it could not be put back, under `backup`: it is
 /// never lost. A target another program holds (sharing violation, a lock, or access refused
 /// although it may be written) is waited for, kHeldRetries times, then -EBUSY. A target that
-/// has gone meanwhile is moved to as a new one.
+/// has gone meanwhile is moved to as a new one. An existing `target` is named as its directory
+/// holds it: ReplaceFileW gives the new file the spelling of the name it is handed.
 int put_in_place(PlacingCalls& calls, const std::wstring& target, const std::wstring& replacement,
                  const std::wstring& backup, bool target_exists);
 

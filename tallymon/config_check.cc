@@ -12,6 +12,7 @@
 #include "shared/drive_map.h"
 #include "shared/file_names.h"
 #include "shared/file_system.h"
+#include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "tallymon/averages.h"
 #include "tallymon/run.h"
@@ -40,11 +41,13 @@ struct Findings {
   }
 };
 
-// The cause of `failure` as the line on standard error tells it, without the program's name.
-std::string cause_text(const RuntimeError& failure) {
+// The cause of `failure` as the line on standard error tells it, without the program's name:
+// the file named as the run names it (in the DOS form where the file system has drive letters).
+std::string cause_text(ChannelTable& files, const RuntimeError& failure) {
   const ErrorCause& cause = failure.cause();
   if (cause.path.empty() && !cause.reason.empty()) return cause.reason;
-  const std::string line = error_cause_line("", failure);
+  const std::string line =
+      system_cause_line("", failure, files.file_system.drives->has_drive_letters());
   return line.substr(2);
 }
 
@@ -158,10 +161,12 @@ void check_user_file(ChannelTable& files, const Config& config, const ConfigSour
   try {
     open_file_channel(files, name, kUserFileChannel, kUserRecordLength, ChannelMode::record_access);
   } catch (const RuntimeError& failure) {
-    findings.add(line, value + cause_text(failure) + stop_text(failure));
+    findings.add(line, value + cause_text(files, failure) + stop_text(failure));
     return;
   }
-  const std::string path = find_channel(files, kUserFileChannel)->open_path;
+  const std::string& open_path = find_channel(files, kUserFileChannel)->open_path;
+  const std::string path =
+      files.file_system.drives->has_drive_letters() ? dos_form(open_path) : open_path;
   const std::int64_t size = file_size(files, kUserFileChannel);
   if (size % kUserRecordLength != 0) {
     findings.add(line, value + path + " is " + thousands(static_cast<std::size_t>(size)) +
@@ -175,7 +180,7 @@ void check_user_file(ChannelTable& files, const Config& config, const ConfigSour
     report.users = static_cast<long long>(totals.next_record - start);
     compute_averages(totals, start);
   } catch (const RuntimeError& failure) {
-    findings.add(line, value + cause_text(failure) + stop_text(failure));
+    findings.add(line, value + cause_text(files, failure) + stop_text(failure));
   }
   close_file_channels(files, {kUserFileChannel});
 }
@@ -187,7 +192,7 @@ void check_bulletins(ChannelTable& files, const Config& config, const ConfigSour
       probe_output_file(files, config.output_base + extension);
     } catch (const RuntimeError& failure) {
       findings.add(source.item_lines[2], shown_config_value(config.output_base) + ": " +
-                                             cause_text(failure) + stop_text(failure));
+                                             cause_text(files, failure) + stop_text(failure));
     }
   }
 }
@@ -210,13 +215,13 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
       const std::string line = cause.origin.substr(cause.origin.rfind(' ') + 1);
       findings.add(std::stoi(line), cause.reason);
     } else {
-      findings.add(0, cause_text(failure) + stop_text(failure));
+      findings.add(0, cause_text(files, failure) + stop_text(failure));
     }
     for (auto& [line, text] : findings.lines) report.findings.push_back(std::move(text));
     return report;
   }
   if (source.lf_only_line_ends) {
-    findings.add(1, "line ends are LF only; tallymon.cfg needs CR LF (unix2dos tallymon.cfg)");
+    findings.add(1, std::string(lf_only_line_ends_text()));
   } else {
     check_shifted_values(source, findings);
   }

@@ -303,6 +303,52 @@ TEST_F(WindowsFiles, ReplacedBulletinKeepsTheOldCreationTime) {
   EXPECT_EQ(creation_time(dir.file("bull.ans")), kOldCreationTime);
 }
 
+// A bulletin replaced through a name spelled otherwise than the file keeps the name its
+// directory holds, as a file found whatever the case of its letters is; a new one takes the
+// name as given. Nothing is left beside it.
+TEST_F(WindowsFiles, ReplacedBulletinKeepsTheStoredSpelling) {
+  struct Row {
+    const char* stored;  // the existing file in out\, or "" for none
+    const char* given;   // the name the bulletin is written through
+    const char* kept;    // the one name in out\ afterwards
+  };
+  const Row rows[] = {
+      {"AVG.ANS", "out\\avg.ans", "AVG.ANS"},
+      {"AVG.ANS", "OUT\\Avg.Ans", "AVG.ANS"},
+      {"AVG.ANS", "out/AVG.ANS", "AVG.ANS"},
+      {"avg.ans", "out\\AVG.ANS", "avg.ans"},
+      {"Average.Asc", "out\\AVERAGE.asc", "Average.Asc"},
+      {"", "out\\avg.ans", "avg.ans"},
+      {"", "out\\AVG.ANS", "AVG.ANS"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.stored) + " through " + row.given);
+    std::filesystem::remove_all(dir.file("out"));
+    testing::make_directory(dir.file("out"));
+    if (*row.stored != '\0') write_file(dir.file(std::string("out/") + row.stored), "old");
+    open_file_channel(files, row.given, 1, kNoRecordLength, Mode::sequential_output);
+    write_text(1, "new");
+    close_file_channels(files, {1});
+    EXPECT_EQ(testing::list_names(dir.file("out")), std::vector<std::string>{row.kept});
+    EXPECT_EQ(read_file(dir.file(std::string("out/") + row.kept)), "new");
+  }
+}
+
+// A user file that is a directory is refused as no regular file, the reason in words, as a
+// pipe or a device would be; nothing is opened or made.
+TEST_F(WindowsFiles, DirectoryAsUserFileIsNotARegularFile) {
+  testing::make_directory(dir.file("USERS.DAT"));
+  for (const Mode mode : {Mode::record_access, Mode::sequential_input}) {
+    const auto failure =
+        testing::failure_of([&] { open_file_channel(files, "users.dat", 1, 1567, mode); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->number(), error::path_file_access_error);
+    EXPECT_EQ(failure->cause().reason, "not a regular file");
+    EXPECT_EQ(find_channel(files, 1), nullptr);
+  }
+  EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"USERS.DAT"});
+}
+
 // The user file is only read: a read-only one that the board holds open with read sharing
 // only is read all the same, and a missing one is 53 with nothing made.
 TEST_F(WindowsFiles, UserFileIsOnlyRead) {
