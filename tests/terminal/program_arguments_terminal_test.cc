@@ -83,7 +83,8 @@ void expect_output(const std::string& program, const std::string& text,
   } else if (program == "tallyset") {
     expect_usage(program, text, {"0", "2", "130"}, "--help | --version");
   } else {
-    expect_usage(program, text, {"0", "2"}, "--check | --help | --version");
+    expect_usage(program, text, {"0", "2"},
+                 "--check | --preview [--plain | FILE] | --help | --version");
   }
 }
 
