@@ -62,6 +62,10 @@ void console_set_foreground(Console& console, int foreground) {
   screen_set_foreground(console.screen, foreground);
 }
 
+void console_set_background(Console& console, int background) {
+  screen_set_background(console.screen, background);
+}
+
 void console_write(Console& console, std::string_view bytes) {
   console_put(console, bytes);
   console_present(console);

@@ -51,6 +51,8 @@ void console_scroll(Console& console);
 void console_move_cursor(Console& console, int row, int column, CursorShape shape);
 /// Sets the foreground, 0 to 31.
 void console_set_foreground(Console& console, int foreground);
+/// Sets the background, 0 to 7.
+void console_set_background(Console& console, int background);
 
 /// console_put, then present.
 void console_write(Console& console, std::string_view bytes);

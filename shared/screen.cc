@@ -74,6 +74,11 @@ void screen_set_foreground(Screen& screen, int foreground) {
   screen.attribute = make_attribute(foreground & 0x0F, background_of(screen.attribute), blink);
 }
 
+void screen_set_background(Screen& screen, int background) {
+  screen.attribute =
+      make_attribute(foreground_of(screen.attribute), background, blinking(screen.attribute));
+}
+
 int row_below(const Screen& screen, int used_rows) {
   const int cursor_row = screen.column > 0 ? screen.row + 1 : screen.row;
   return std::min(std::max(cursor_row, used_rows), kScreenRows);

@@ -83,6 +83,9 @@ void screen_move_cursor(Screen& screen, int row, int column);
 /// Sets the current foreground: 0 to 15, or 16 to 31 for the same colours blinking.
 void screen_set_foreground(Screen& screen, int foreground);
 
+/// Sets the current background, 0 to 7; the foreground and blinking stay.
+void screen_set_background(Screen& screen, int background);
+
 /// The start of the row below the last row written, 0-based: below the cursor's row once it has
 /// left column 0, and below the `used_rows` rows in use; kScreenRows when the text reaches the
 /// last row.

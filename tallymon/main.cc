@@ -1,18 +1,28 @@
-// The statistics generator: reads tallymon.cfg and USERS.DAT, writes the two bulletins.
+// The statistics generator: reads tallymon.cfg and USERS.DAT, writes the two bulletins; or, as
+// its command line asks, checks the configuration or shows a bulletin.
 #include <string>
 
 #include "shared/command_line.h"
 #include "shared/program_main.h"
 #include "tallymon/config_check.h"
+#include "tallymon/preview.h"
 #include "tallymon/run.h"
 #include "tallymon/usage.h"
 
 int main(int argc, char** argv) {
-  if (const auto status = tally::answer_command_line(tally::kTallymonUsage, argc, argv))
-    return *status;
+  const tally::CommandLineAction action =
+      tally::answer_command_line(tally::kTallymonUsage, argc, argv);
+  switch (action.kind) {
+    case tally::CommandLineAction::Kind::answer:
+      return action.answer.exit_status;
+    case tally::CommandLineAction::Kind::check:
+      return tally::check_main("tallymon", tally::current_date_text(), false);
+    case tally::CommandLineAction::Kind::preview:
+      return tally::preview_main(action.preview);
+    case tally::CommandLineAction::Kind::run:
+      break;
+  }
   const std::string today = tally::current_date_text();
-  // The command line let it through: with an argument, that is --check alone.
-  if (argc > 1) return tally::check_main("tallymon", today, false);
   return tally::run_main("TALLYMON", {}, [&](tally::Program& program) {
     tally::run_tallymon(program.console, program.files, today);
   });

@@ -8,8 +8,9 @@
 #include "tallyset/usage.h"
 
 int main(int argc, char** argv) {
-  if (const auto status = tally::answer_command_line(tally::kTallysetUsage, argc, argv))
-    return *status;
+  const tally::CommandLineAction action =
+      tally::answer_command_line(tally::kTallysetUsage, argc, argv);
+  if (action.kind == tally::CommandLineAction::Kind::answer) return action.answer.exit_status;
   const int status = tally::run_main(
       "TALLYSET", {.break_key_is_input = true, .needs_screen = true}, [](tally::Program& program) {
         tally::run_tallyset(program.console, program.files, *program.keys);

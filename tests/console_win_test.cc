@@ -23,6 +23,7 @@
 #include "shared/program.h"
 #include "shared/program_end.h"
 #include "support/temp_dir.h"
+#include "tallymon/preview.h"
 #include "tallyset/dialog.h"
 
 namespace tally {
@@ -199,6 +200,40 @@ TEST(WindowsConsole, KeySourceTranslatesEventsAndTheBreakKey) {
   restore.restore();
   SetStdHandle(STD_INPUT_HANDLE, previous_input);
   CloseHandle(input);
+}
+
+// tallymon --preview in the console: at each pause, and at the end, the console shows the
+// model's cells (the colours of the display codes, the prompt), and its colours and cursor are
+// given back afterwards.
+TEST(WindowsConsole, PreviewScreensAreWrittenCellForCell) {
+  ConsoleOutput console;
+  if (!console.ready()) GTEST_SKIP() << "no console";
+  SetConsoleTextAttribute(console.handle(), 0x1E);
+  TerminalModes modes;
+  modes.output = true;
+  ConsoleRestore restore;
+  restore.enter(modes);
+  Program rt("TALLYMON", native_file_system());
+  WindowsConsolePresenter presenter(restore);
+  rt.console.presenter = &presenter;
+  CheckingKeys keys(console, rt.console.screen, "x ");
+  rt.keys = &keys;
+  const std::string menu =
+      "%CL|14|17First\r\n|02\xB3 second\r\n%PA%CL|12|16Red\r\n%PA|15|20End\r\n";
+  EXPECT_EQ(exit_status(run_program(rt,
+                                    [&](Program& program) {
+                                      show_preview(program.console, program.keys,
+                                                   display_steps(menu));
+                                    })),
+            0);
+  EXPECT_EQ(keys.checked, 2);
+  EXPECT_EQ(keys.differing, 0);
+  EXPECT_EQ(console.read_back(), console_cells(rt.console.screen));
+  EXPECT_EQ(cell_at(rt.console.screen, 1, 0), (Cell{'E', make_attribute(15, 4, false)}));
+  restore.restore();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(console.handle(), &info);
+  EXPECT_EQ(info.wAttributes, 0x1E);
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ void expect_output(const std::string& program, const std::string& text,
   } else if (program == "tallyset") {
     expect_usage(program, text, {"0", "2", "130"}, "--help | --version");
   } else {
-    expect_usage(program, text, {"0", "2"}, "--check | --help | --version");
+    expect_usage(program, text, {"0", "2"},
+                 "--check | --preview [--plain | FILE] | --help | --version");
   }
 }
 
@@ -113,6 +114,22 @@ TEST(ProgramArguments, AnsweredWithoutRunningTheProgram) {
        "tallymon: unknown argument 'now'\nTry 'tallymon --help'.\n",
        2},
       {tallymon, {""}, "", "tallymon: unknown argument ''\nTry 'tallymon --help'.\n", 2},
+      // The preview's own arguments without it, or a second file: nothing is shown.
+      {tallymon,
+       {"--plain"},
+       "",
+       "tallymon: --plain goes with --preview\nTry 'tallymon --help'.\n",
+       2},
+      {tallymon,
+       {"--preview", "out.ans", "out.asc"},
+       "",
+       "tallymon: --preview shows one file; 'out.asc' is a second\nTry 'tallymon --help'.\n",
+       2},
+      {tallyset,
+       {"--preview"},
+       "",
+       "tallyset: unknown argument '--preview'\nTry 'tallyset --help'.\n",
+       2},
       {tallyset, {"--help"}, "usage", "", 0},
       {tallyset, {"-h"}, "usage", "", 0},
       {tallyset, {"--version"}, "tallyset 1.0.0\n", "", 0},
