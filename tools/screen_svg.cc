@@ -38,6 +38,8 @@ using namespace tally;
 constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
 constexpr int kBaseline = 12;
+// A monospace font at 15 pixels advances about 9 pixels a glyph, a cell's width.
+constexpr int kFontSize = 15;
 constexpr std::string_view kRunDay = "07-15-1994";
 constexpr std::string_view kFontStack =
     "'Perfect DOS VGA 437', 'Less Perfect DOS VGA', 'DejaVu Sans Mono', "
@@ -96,7 +98,7 @@ std::string svg_of(const Screen& screen, std::string_view title) {
       column = end;
     }
   }
-  out << "</g>\n<g font-family=\"" << kFontStack << "\" font-size=\"" << kCellHeight
+  out << "</g>\n<g font-family=\"" << kFontStack << "\" font-size=\"" << kFontSize
       << "px\" xml:space=\"preserve\">\n";
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns;) {
@@ -115,12 +117,16 @@ std::string svg_of(const Screen& screen, std::string_view title) {
         }
         ++end;
       }
+      // Every glyph at its own cell's place, so that a font whose glyphs are wider or narrower
+      // than a cell still keeps the columns.
       std::string text;
-      for (int at = column; at <= last_glyph; ++at)
+      std::string places;
+      for (int at = column; at <= last_glyph; ++at) {
         append_escaped(text, cell_at(screen, row, at).ch);
-      out << "<text x=\"" << column * kCellWidth << "\" y=\"" << row * kCellHeight + kBaseline
-          << "\" textLength=\"" << (last_glyph - column + 1) * kCellWidth
-          << "\" lengthAdjust=\"spacingAndGlyphs\" fill=\""
+        if (at > column) places += ' ';
+        places += std::to_string(at * kCellWidth);
+      }
+      out << "<text x=\"" << places << "\" y=\"" << row * kCellHeight + kBaseline << "\" fill=\""
           << kPalette[static_cast<std::size_t>(foreground)] << "\">" << text << "</text>\n";
       column = last_glyph + 1;
     }
