@@ -213,7 +213,7 @@ TEST(GeneratorRunBulletinName, ADirectoryIsNoBulletin) {
   struct Row {
     const char* what;
     std::string output_base;
-    bool drive_c;         // drive C: mapped to the board's directory
+    bool drive_c;         // drive C: mapped to the board's directory (on Windows: the system's)
     std::string example;  // the name the fix suggests
   };
   const Row rows[] = {
@@ -232,7 +232,7 @@ TEST(GeneratorRunBulletinName, ADirectoryIsNoBulletin) {
     testing::write_file(dir.file("tallymon.cfg"), testing::config_text(config));
     testing::write_file(dir.file("USERS.DAT"), testing::user_file({user("Sysop", 10)}));
     Program rt("TALLYMON", native_file_system());
-    if (row.drive_c) {
+    if (row.drive_c && !rt.files.file_system.drives->has_drive_letters()) {
       std::string problem;
       ASSERT_TRUE(parse_drive_map("C=" + dir.path(), rt.files.drives, problem)) << problem;
     }
@@ -254,6 +254,8 @@ TEST(GeneratorRunBulletinName, ADirectoryIsNoBulletin) {
 // A drive letter alone is a name of its own where no map gives names drives: the run writes
 // "C:.ans" nowhere, the file-name rules refuse its ":" as before.
 TEST(GeneratorRunBulletinName, ADriveWithoutMapIsTheNameRulesCase) {
+  if (native_file_system().drives->has_drive_letters())
+    GTEST_SKIP() << "the file system's own drive letters always give names drives";
   testing::TempDir dir;
   ConfigLines config;
   config.output_base = "C:";
