@@ -85,4 +85,8 @@ class Platform {
 /// The platform of this process (platform_posix.cc, platform_win.cc).
 std::unique_ptr<Platform> native_platform();
 
+/// Writes all of `bytes` to standard error as write_error does, without a Platform and without
+/// allocating: for the end of a program that has run out of memory.
+void write_standard_error(std::string_view bytes);
+
 }  // namespace tally

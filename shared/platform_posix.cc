@@ -88,4 +88,8 @@ std::unique_ptr<Platform> native_platform() {
   return std::make_unique<PosixPlatform>();
 }
 
+void write_standard_error(std::string_view bytes) {
+  write_all(STDERR_FILENO, bytes);
+}
+
 }  // namespace tally

@@ -137,4 +137,8 @@ std::unique_ptr<Platform> native_platform() {
   return std::make_unique<WindowsPlatform>();
 }
 
+void write_standard_error(std::string_view bytes) {
+  write_all(GetStdHandle(STD_ERROR_HANDLE), bytes);
+}
+
 }  // namespace tally

@@ -12,10 +12,25 @@
 namespace tally {
 namespace {
 
-const std::string kBar = "\xB3";
-const std::string kTopBorder = "\xDA" + std::string(71, '\xC4') + "\xBF";
-const std::string kDivider = "\xC3" + std::string(71, '\xC4') + "\xB4";
-const std::string kBottomBorder = "\xC0" + std::string(71, '\xC4') + "\xD9";
+// The texts are constants of the program image: nothing is made, and nothing can fail, before
+// main.
+constexpr std::string_view kBar = "\xB3";
+
+// A border row 73 columns wide: its left end, 71 lines, its right end.
+constexpr std::array<char, 73> border_row(char left, char right) {
+  std::array<char, 73> row{};
+  row.fill('\xC4');
+  row.front() = left;
+  row.back() = right;
+  return row;
+}
+
+constexpr auto kTopBorderRow = border_row('\xDA', '\xBF');
+constexpr auto kDividerRow = border_row('\xC3', '\xB4');
+constexpr auto kBottomBorderRow = border_row('\xC0', '\xD9');
+constexpr std::string_view kTopBorder{kTopBorderRow.data(), kTopBorderRow.size()};
+constexpr std::string_view kDivider{kDividerRow.data(), kDividerRow.size()};
+constexpr std::string_view kBottomBorder{kBottomBorderRow.data(), kBottomBorderRow.size()};
 
 constexpr int row_count() {
   int rows = 0;

@@ -185,6 +185,21 @@ void check_user_file(ChannelTable& files, const Config& config, const ConfigSour
   close_file_channels(files, {kUserFileChannel});
 }
 
+// Line 3 naming a directory: the run stops before it opens a bulletin. False when it does.
+bool check_bulletin_name(ChannelTable& files, const Config& config, const ConfigSource& source,
+                         Findings& findings) {
+  try {
+    refuse_directory_base(config.output_base, source.item_lines[2], names_have_drives(files));
+  } catch (const RuntimeError& failure) {
+    // The origin is "tallymon.cfg line N: VALUE"; the finding starts with the value.
+    const std::string& origin = failure.cause().origin;
+    findings.add(source.item_lines[2], origin.substr(origin.find(": ") + 2) + ": " +
+                                           cause_text(failure) + stop_text(failure));
+    return false;
+  }
+  return true;
+}
+
 void check_bulletins(ChannelTable& files, const Config& config, const ConfigSource& source,
                      Findings& findings) {
   for (const char* extension : {".ans", ".asc"}) {
@@ -228,7 +243,8 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
   check_board_name(config, source, findings);
   check_colors(config, source, findings);
   check_user_file(files, config, source, date_text, findings, report);
-  check_bulletins(files, config, source, findings);
+  if (check_bulletin_name(files, config, source, findings))
+    check_bulletins(files, config, source, findings);
   std::stable_sort(findings.lines.begin(), findings.lines.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [line, text] : findings.lines) report.findings.push_back(std::move(text));

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "shared/runtime_errors.h"
-
+#include "shared/drive_map.h"
+#include "shared/file_names.h"
 #include "shared/number_parse.h"
+#include "shared/runtime_errors.h"
 #include "shared/text_output.h"
 #include "shared/working_arithmetic.h"
 #include "tallymon/averages.h"
@@ -38,6 +39,12 @@ void open_from_value(ChannelTable& files, const std::string& name, int number, i
   }
 }
 
+// The value names its directory, not a file: nothing after its last separator, or only a drive.
+bool names_directory(const std::string& value, bool drive_names) {
+  if (value.empty() || value.back() == '\\' || value.back() == '/') return true;
+  return drive_names && value.size() == 2 && drive_of_name(value) != 0;
+}
+
 // A console line in one colour.
 void show(Console& console, int color, std::string_view text) {
   set_console_color(console, color);
@@ -45,6 +52,21 @@ void show(Console& console, int color, std::string_view text) {
 }
 
 }  // namespace
+
+void refuse_directory_base(const std::string& output_base, int line, bool drive_names) {
+  if (!names_directory(output_base, drive_names)) return;
+  // Quoted whatever it holds: where the value ends is the point.
+  throw RuntimeError(error::bad_file_name, location_of(__FILE__, __LINE__),
+                     ErrorCause{{},
+                                0,
+                                "names a directory, not a bulletin (add a name, such as " +
+                                    output_base + "average)",
+                                config_line_text(line) + ": \"" + output_base + "\""});
+}
+
+bool names_have_drives(ChannelTable& files) {
+  return files.file_system.drives->has_drive_letters() || !drive_map_is_empty(files.drives);
+}
 
 std::string current_date_text() {
   const std::time_t now = std::time(nullptr);
@@ -105,6 +127,7 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   const Averages averages = compute_averages(totals, start_record);
 
   show(console, 11, "Writing ANSI output file.....");
+  refuse_directory_base(config.output_base, source.item_lines[2], names_have_drives(files));
   open_from_value(files, config.output_base + ".ans", kBulletinChannel, kNoRecordLength,
                   ChannelMode::sequential_output, source.item_lines[2], config.output_base);
   // After the open: a name too long for the title column overflows with the bulletin open, so

@@ -20,6 +20,15 @@ std::string two_digit_color(const std::string& color);
 /// The numeric value of `background_color` plus 16, as a 32-bit float ("" and "abc" give 16).
 float background_number(const std::string& background_color);
 
+/// Raises error::bad_file_name when `output_base`, the value of `line`, names a directory
+/// rather than a bulletin: empty (the current directory), ending in "\" or "/", or, where
+/// names have drives (`drive_names`), only a drive ("C:"). The reason gives the fix, the value
+/// with "average" after it; the origin is the line and the value in double quotes.
+void refuse_directory_base(const std::string& output_base, int line, bool drive_names);
+
+/// True when names may begin with a drive: the system's letters, or those TALLY_DRIVES maps.
+bool names_have_drives(ChannelTable& files);
+
 /// The whole run; `current_date_text` is the day of the run as "MM-DD-YYYY". Returns after the
 /// last console line (the normal end), or throws the first failure (the error end).
 void run_tallymon(Console& console, ChannelTable& files, const std::string& current_date_text);

@@ -161,6 +161,27 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
        [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file("out.ans").c_str(), 0644), 0); },
        {"tallymon.cfg:3: out: {dir}/out.ans: No such device or address (the run stops with 68 "
         "\"Device unavailable\")"}},
+      // Line 3 naming a directory would make hidden ".ans" and ".asc" files in it: the run
+      // stops before it opens a bulletin, so no finding about the bulletins' files follows.
+      {"a bulletin name ending in a slash",
+       config([](ConfigLines& c) { c.output_base = "./"; }),
+       {"tallymon.cfg:3: \"./\": names a directory, not a bulletin (add a name, such as "
+        "./average) (the run stops with 64 \"Bad file name\")"}},
+      {"a bulletin name ending in a backslash, in a directory that may not be written",
+       config([](ConfigLines& c) { c.output_base = ".\\"; }),
+       {"tallymon.cfg:3: \".\\\": names a directory, not a bulletin (add a name, such as "
+        ".\\average) (the run stops with 64 \"Bad file name\")"},
+       true},
+      {"an empty bulletin name",
+       config([](ConfigLines& c) { c.output_base = ""; }),
+       {"tallymon.cfg:3: \"\": names a directory, not a bulletin (add a name, such as average) "
+        "(the run stops with 64 \"Bad file name\")"}},
+      {"a mapped drive alone as the bulletin name",
+       config([](ConfigLines& c) { c.output_base = "c:"; }),
+       {"tallymon.cfg:3: \"c:\": names a directory, not a bulletin (add a name, such as "
+        "c:average) (the run stops with 64 \"Bad file name\")"},
+       false,
+       "C=/nonexistent"},
       {"no tallymon.cfg",
        [](const TempDir& d) { std::remove(d.file("tallymon.cfg").c_str()); },
        {"tallymon.cfg: {dir}/tallymon.cfg: No such file or directory (the run stops with 53 "

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "shared/drive_map.h"
 #include "shared/file_system.h"
+#include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
 #include "support/screen_rows.h"
@@ -197,6 +199,75 @@ TEST_F(GeneratorRun, SecondBulletinFailsAfterTheFirstIsComplete) {
   EXPECT_EQ(testing::trimmed_row(rt.console.screen, 5), "Writing ASCII output file.....");
   EXPECT_EQ(testing::read_file(dir_.file("out.ans")), complete);
   EXPECT_EQ(testing::read_file(dir_.file("out.asc")), kOld);
+}
+
+}  // namespace
+}  // namespace tally
+
+namespace tally {
+namespace {
+
+// A line 3 that names a directory would make hidden files ".ans" and ".asc" in it; the run stops
+// with "Bad file name" before any bulletin is opened, naming the value and the fix.
+TEST(GeneratorRunBulletinName, ADirectoryIsNoBulletin) {
+  struct Row {
+    const char* what;
+    std::string output_base;
+    bool drive_c;         // drive C: mapped to the board's directory (on Windows: the system's)
+    std::string example;  // the name the fix suggests
+  };
+  const Row rows[] = {
+      {"slash", "text/", false, "text/average"},
+      {"backslash", "text\\", false, "text\\average"},
+      {"empty: the current directory", "", false, "average"},
+      {"a mapped drive alone", "C:", true, "C:average"},
+      {"a mapped drive's root", "C:\\", true, "C:\\average"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir.file("text"));
+    ConfigLines config;
+    config.output_base = row.output_base;
+    testing::write_file(dir.file("tallymon.cfg"), testing::config_text(config));
+    testing::write_file(dir.file("USERS.DAT"), testing::user_file({user("Sysop", 10)}));
+    Program rt("TALLYMON", native_file_system());
+    if (row.drive_c && !rt.files.file_system.drives->has_drive_letters()) {
+      std::string problem;
+      ASSERT_TRUE(parse_drive_map("C=" + dir.path(), rt.files.drives, problem)) << problem;
+    }
+    testing::ScopedCurrentDir here(dir.path());
+    const ProgramOutcome outcome =
+        run_program(rt, [&](Program& p) { run_tallymon(p.console, p.files, kDate); });
+    EXPECT_EQ(exit_status(outcome), error::bad_file_name);
+    EXPECT_EQ(outcome.error_cause, "tallymon: tallymon.cfg line 3: \"" + row.output_base +
+                                       "\": names a directory, not a bulletin (add a name, "
+                                       "such as " +
+                                       row.example + ")");
+    EXPECT_EQ(testing::trimmed_row(rt.console.screen, 4), "Writing ANSI output file.....");
+    EXPECT_EQ(testing::list_names(dir.path()),
+              (std::vector<std::string>{"USERS.DAT", "tallymon.cfg", "text"}));
+    EXPECT_EQ(testing::list_names(dir.file("text")), std::vector<std::string>{});
+  }
+}
+
+// A drive letter alone is a name of its own where no map gives names drives: the run writes
+// "C:.ans" nowhere, the file-name rules refuse its ":" as before.
+TEST(GeneratorRunBulletinName, ADriveWithoutMapIsTheNameRulesCase) {
+  if (native_file_system().drives->has_drive_letters())
+    GTEST_SKIP() << "the file system's own drive letters always give names drives";
+  testing::TempDir dir;
+  ConfigLines config;
+  config.output_base = "C:";
+  testing::write_file(dir.file("tallymon.cfg"), testing::config_text(config));
+  testing::write_file(dir.file("USERS.DAT"), testing::user_file({user("Sysop", 10)}));
+  Program rt("TALLYMON", native_file_system());
+  testing::ScopedCurrentDir here(dir.path());
+  const ProgramOutcome outcome =
+      run_program(rt, [&](Program& p) { run_tallymon(p.console, p.files, kDate); });
+  EXPECT_EQ(exit_status(outcome), error::bad_file_name);
+  EXPECT_EQ(outcome.error_cause.find("names a directory"), std::string::npos)
+      << outcome.error_cause;
 }
 
 }  // namespace

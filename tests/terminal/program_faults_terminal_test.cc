@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/address_sanitizer.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 #include "terminal/pty_session.h"
@@ -487,15 +488,6 @@ TEST(FileSizeLimit, IsReportedAsDiskFull) {
   EXPECT_EQ(list_names(dir.path()),
             (std::vector<std::string>{"USERS.DAT", "avg.ans", "avg.asc", "tallymon.cfg"}));
 }
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TALLY_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TALLY_TEST_ADDRESS_SANITIZER 1
-#endif
 
 // A configuration value larger than the memory the process may take: "Out of memory" through
 // the error end, with its report and status 7, and the old bulletins kept.

@@ -194,6 +194,34 @@ TEST(ConfigCheckProgram, FineBoardFindingsAndUsage) {
   EXPECT_EQ(run.output, "");
 }
 
+// A bulletin name that is the bulletins' directory: the run stops with 64 before it writes
+// hidden ".ans" and ".asc" files there, and the check finds it on line 3.
+TEST(ConfigCheckProgram, BulletinNameEndingInASeparator) {
+  TempDir dir;
+  example_board(dir, "11, 14, 15, 7, 10, 1");
+  const std::string text_dir = dir.file("text") + "/";
+  write_file(dir.file("tallymon.cfg"), "Harbour Lights BBS\r\n" + dir.file("data") + "\r\n" +
+                                           text_dir + "\r\nn\r\ny\r\n11, 14, 15, 7, 10, 1\r\n");
+  RedirectedRun run = run_redirected(TALLYMON_PATH, {}, dir.path(), "");
+  EXPECT_EQ(run.status, exited_with(64)) << run.error;
+  EXPECT_TRUE(run.error.starts_with("Bad file name in module TALLYMON at ")) << run.error;
+  EXPECT_TRUE(run.error.ends_with("\ntallymon: tallymon.cfg line 3: \"" + text_dir +
+                                  "\": names a directory, not a bulletin (add a name, such as " +
+                                  text_dir + "average)\n"))
+      << run.error;
+  EXPECT_EQ(list_names(dir.file("text")), std::vector<std::string>{});
+
+  run = run_redirected(TALLYMON_PATH, {"--check"}, dir.path(), "");
+  EXPECT_EQ(run.status, exited_with(1)) << run.error;
+  EXPECT_EQ(run.output, "tallymon.cfg:3: \"" + text_dir +
+                            "\": names a directory, not a bulletin (add a name, such as " +
+                            text_dir +
+                            "average) (the run stops with 64 \"Bad file name\")\n"
+                            "tallymon.cfg: 1 finding; 2 users would be counted\n");
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(list_names(dir.file("text")), std::vector<std::string>{});
+}
+
 // tallyset points to the check only when the answers it wrote would give a finding.
 TEST(ConfigCheckProgram, TallysetSuggestsTheCheckForAnswersWithFindings) {
   struct Row {
