@@ -194,7 +194,7 @@ bool check_bulletin_name(ChannelTable& files, const Config& config, const Config
     // The origin is "tallymon.cfg line N: VALUE"; the finding starts with the value.
     const std::string& origin = failure.cause().origin;
     findings.add(source.item_lines[2], origin.substr(origin.find(": ") + 2) + ": " +
-                                           cause_text(failure) + stop_text(failure));
+                                           cause_text(files, failure) + stop_text(failure));
     return false;
   }
   return true;

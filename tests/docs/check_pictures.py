@@ -18,10 +18,12 @@ def rows_of(path):
     assert (root.get("width"), root.get("height")) == ("720", "400"), f"{path}: not 720 x 400"
     rows = [[" "] * 80 for _ in range(25)]
     for text in root.iter(SVG + "text"):
-        x, y = int(text.get("x")), int(text.get("y"))
+        places, y = [int(x) for x in text.get("x").split()], int(text.get("y"))
         glyphs = text.text or ""
+        x = places[0]
         assert x % CELL_WIDTH == 0 and (y - BASELINE) % CELL_HEIGHT == 0, f"{path}: text off the cells"
-        assert int(text.get("textLength")) == CELL_WIDTH * len(glyphs), f"{path}: {glyphs!r} spans"
+        # Each glyph has its own place, one cell after the one before.
+        assert places == [x + CELL_WIDTH * i for i in range(len(glyphs))], f"{path}: {glyphs!r} spans"
         row, column = (y - BASELINE) // CELL_HEIGHT, x // CELL_WIDTH
         assert column + len(glyphs) <= 80, f"{path}: {glyphs!r} runs past column 80"
         rows[row][column:column + len(glyphs)] = list(glyphs)
