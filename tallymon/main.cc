@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     return *status;
   const std::string today = tally::current_date_text();
   // The command line let it through: with an argument, that is --check alone.
-  if (argc > 1) return tally::check_main("tallymon", today, false);
+  if (argc > 1) return tally::check_main("tallymon", today, false, true);
   return tally::run_main("TALLYMON", {}, [&](tally::Program& program) {
     tally::run_tallymon(program.console, program.files, today);
   });

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   // The terminal is given back by now: a file whose answers tallymon would find fault with is
   // named on standard error, below the dialog's last screen, written as every other line there
   // (the same bytes on every system).
-  if (status == 0 && tally::check_main("tallyset", tally::current_date_text(), true) == 1) {
+  if (status == 0 && tally::check_main("tallyset", tally::current_date_text(), true, false) == 1) {
     tally::native_platform()->write_error(
         "tallyset: tallymon would find problems in these answers; see 'tallymon --check'\n");
   }
