@@ -121,7 +121,9 @@ int find_ignoring_case(FileNames& fs, const std::string& dir, const std::string&
       found = entry;
       return 1;
     }
-    if (wanted == Wanted::input_file && known == 0 && !st.is_directory && special.empty())
+    // An input's other object, or one that cannot be looked at (a link into a directory this
+    // process may not search): opening it tells what it is.
+    if (wanted == Wanted::input_file && (known != 0 || !st.is_directory) && special.empty())
       special = entry;
     others = true;
   }

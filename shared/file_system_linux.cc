@@ -407,8 +407,8 @@ int take_owner_identity(const struct stat& st, const std::string& path, InputOpe
   if (r == 0) r = ::setresuid(st.st_uid, st.st_uid, st.st_uid);
   if (r < 0) return failed();
   uid_t real = 0, effective = 0, saved = 0;
-  if (::getresuid(&real, &effective, &saved) < 0 || real != st.st_uid ||
-      effective != st.st_uid || saved != st.st_uid)
+  if (::getresuid(&real, &effective, &saved) < 0 || real != st.st_uid || effective != st.st_uid ||
+      saved != st.st_uid)
     return -EPERM;
   out.account = found != nullptr ? std::string(found->pw_name) : std::to_string(st.st_uid);
   return 0;

@@ -274,7 +274,8 @@ TEST(ConfigCheck, FindsALinkTheReplacementWouldNotFollow) {
 TEST(ConfigCheck, SummaryCountsTheUsersOrTheFindings) {
   EXPECT_EQ(check_summary({{}, 1234, {}}), "tallymon.cfg is fine: 1,234 users would be counted");
   EXPECT_EQ(check_summary({{}, 1, {}}), "tallymon.cfg is fine: 1 user would be counted");
-  EXPECT_EQ(check_summary({{"a", "b"}, 7, {}}), "tallymon.cfg: 2 findings; 7 users would be counted");
+  EXPECT_EQ(check_summary({{"a", "b"}, 7, {}}),
+            "tallymon.cfg: 2 findings; 7 users would be counted");
   EXPECT_EQ(check_summary({{"a"}, -1, {}}), "tallymon.cfg: 1 finding");
 }
 
