@@ -15,6 +15,7 @@
 
 #include "shared/drive_map.h"
 #include "shared/file_system.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 
@@ -269,6 +270,30 @@ TEST(ConfigCheck, FindsALinkTheReplacementWouldNotFollow) {
   EXPECT_TRUE(report.findings[0].ends_with(" (the run stops with 75 \"Path/File access error\")"))
       << report.findings[0];
   EXPECT_EQ(testing::read_file(dir.file("elsewhere.ans")), "old");
+}
+
+// A failure where the check does not expect one, the user file's close (a network file
+// system's late EIO), is a finding like any other: the check never ends the program.
+TEST(ConfigCheck, AFailedCloseIsAFinding) {
+  TempDir dir;
+  write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{}));
+  User sysop;
+  sysop.name = "Sysop";
+  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  testing::ScriptedFileSystem fs;
+  fs.fail(testing::FsCall::close, EIO, 2);  // tallymon.cfg's close, then the user file's
+  ChannelTable files(fs);
+  CheckReport report;
+  {
+    ScopedCurrentDir here(dir.path());
+    report = check_configuration(files, "12-24-2026");
+  }
+  EXPECT_EQ(report.findings, std::vector<std::string>{
+                                 "tallymon.cfg:2: " + shown_config_value(ConfigLines{}.users_dir) +
+                                 ": " + dir.path() +
+                                 "/USERS.DAT: Input/output error (the run stops with 57 "
+                                 "\"Device I/O error\")"});
+  EXPECT_FALSE(any_channel_open(files));
 }
 
 TEST(ConfigCheck, SummaryCountsTheUsersOrTheFindings) {

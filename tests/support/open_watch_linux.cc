@@ -7,8 +7,7 @@
 
 namespace tally::testing {
 
-OpenWatch::OpenWatch(const std::string& path)
-    : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+OpenWatch::OpenWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
   if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, path.c_str(), IN_OPEN);
 }
 

@@ -460,8 +460,8 @@ TEST(HostileObjects, NoInputPipeIsOpened) {
     ASSERT_EQ(::symlink("pipe", board.dir.file(input).c_str()), 0);
     OpenWatch watch(pipe);
     ASSERT_TRUE(watch.watching());
-    for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                                 std::vector<std::string>{"--check"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
       const RedirectedRun run = run_redirected(kTallymon, args, board.dir.path(), "");
       EXPECT_EQ(run.status, exited_with(args.empty() ? 75 : 1)) << run.error;
       EXPECT_NE((run.error + run.output).find(board.dir.file(input) + ": not a regular file"),
