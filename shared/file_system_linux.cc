@@ -574,7 +574,7 @@ class PosixFileSystem final : public EveryFileInterface {
     const int fd = retry_interrupted(
         [&] { return ::open(path.c_str(), open_flags(access) | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) return failed();
-    // Opening a directory for writing is refused by the system; the check keeps it so.
+    // A directory is no file in any access: the system refuses it for writing already.
     struct stat st {};
     if (status_of(fd, st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
