@@ -221,6 +221,30 @@ TEST(RootRun, FollowsLinksWhoseSizeReadsZero) {
   EXPECT_TRUE(file_exists(dir.file("avg.asc")));
 }
 
+// A bulletin of root's (0644) in the board's directory: the run, as the board's account, may not
+// open it for writing, and the check, which opens nothing, decides the same by the permissions
+// of that account, with the same words.
+TEST(RootRun, TheCheckDecidesAsTheRunsAccount) {
+  SKIP_UNLESS_ROOT();
+  Tree tree;
+  const std::string bulletin = tree.board_file("avg.ans");
+  write_file(bulletin, kRootKey);
+  ::chmod(bulletin.c_str(), 0644);
+  const std::string reason =
+      bulletin + ": Permission denied (the run acts as nobody, the owner of tallymon.cfg)";
+  const RedirectedRun check = tree.run({"--check"});
+  EXPECT_EQ(check.status, exited_with(1));
+  EXPECT_NE(check.output.find("tallymon.cfg:3: avg: " + reason +
+                              " (the run stops with 75 \"Path/File access error\")\n"),
+            std::string::npos)
+      << check.output;
+  const RedirectedRun run = tree.run();
+  EXPECT_EQ(run.status, exited_with(75)) << run.error;
+  EXPECT_EQ(last_line(run.error), "tallymon: " + reason + "\n");
+  EXPECT_EQ(read_file(bulletin), kRootKey);
+  EXPECT_EQ(owner_of(bulletin), 0u);
+}
+
 // A bulletin that is a link of its own to root's file: the run and the check give the same
 // reason, from the same walk.
 TEST(RootRun, CheckAndRunGiveTheSameReasonForALink) {
