@@ -50,19 +50,60 @@ FileChannel& channel_in_mode(ChannelTable& table, int number, ChannelMode mode) 
   return *channel;
 }
 
-void open_for_input(const FileSystem& fs, FileChannel& channel, const std::string& path) {
+// Opens the input at `path`; with `take_owner` a run as root takes its owner's authority, and
+// the account taken goes to `acting_as`.
+void open_for_input(const FileSystem& fs, FileChannel& channel, const std::string& path,
+                    bool take_owner, std::string& acting_as) {
   LocatedFile located;
-  const int r = locate_file(*fs.names, path, located);
+  const int r = locate_file(*fs.names, path, located, LookFor::input);
   if (r < 0) raise_for(r, channel.mode, FileStep::opening, path);
   if (!located.exists) raise_file_error(error::file_not_found, located.path, ENOENT);
-  const int handle = fs.reading->open_existing(located.path, FileAccess::read_only);
+  InputOpening opening;
+  opening.take_owner = take_owner;
+  const int handle = fs.reading->open_input(located.path, opening);
+  if (!opening.account.empty()) acting_as = opening.account;
   // Its directory was found, so a name that still leads nowhere (a broken symbolic link) is a
   // missing file.
   if (handle == -ENOENT) raise_file_error(error::file_not_found, located.path, ENOENT);
   if (handle == -kNotRegularFile) raise_refused(located.path, "not a regular file");
+  if (handle < 0 && !opening.refusal.empty()) raise_refused(located.path, opening.refusal);
   if (handle < 0) raise_for(handle, channel.mode, FileStep::opening, located.path);
   channel.handle = handle;
   channel.open_path = located.path;
+  channel.size = opening.size;
+}
+
+// A refusal the system gave (EACCES, EPERM) after the run took another account's authority
+// says whose authority it was.
+void name_authority(const ChannelTable& table, RuntimeError& failure) {
+  const ErrorCause& cause = failure.cause();
+  if (table.acting_as.empty() || (cause.errno_value != EACCES && cause.errno_value != EPERM))
+    return;
+  ErrorCause named = cause;
+  named.errno_value = 0;
+  named.reason = std::string(std::strerror(cause.errno_value)) + " (the run acts as " +
+                 table.acting_as + ", the owner of " + table.authority_from + ")";
+  failure = RuntimeError(failure.number(), failure.where(), std::move(named));
+}
+
+// Calls `step`; a run-time error it raises names the run's authority where it is one's refusal.
+template <class Step>
+auto naming_authority(const ChannelTable& table, Step step) {
+  try {
+    return step();
+  } catch (RuntimeError& failure) {
+    name_authority(table, failure);
+    throw;
+  }
+}
+
+// Raises the failure of finding an output target: the refusal of a step in its words, else the
+// file system's error.
+[[noreturn]] void raise_target_failure(int r, const std::string& refusal, const std::string& path,
+                                       const char* file = __builtin_FILE(),
+                                       unsigned line = __builtin_LINE()) {
+  if (!refusal.empty()) raise_refused(path, refusal, file, line);
+  raise_for(r, ChannelMode::sequential_output, FileStep::opening, path, file, line);
 }
 
 // The temporary file's name: "." and the target's name (cut to 64 bytes, so that a long name
@@ -145,8 +186,7 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
   }
   release_held(fs, table.held);
   if (r == -EOPNOTSUPP) r = fs.targets->find_output_target(located.path, target);
-  if (r < 0 && !target.refusal.empty()) raise_refused(located.path, target.refusal);
-  if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
+  if (r < 0) raise_target_failure(r, target.refusal, located.path);
   channel.open_path = located.path;
   if (target.in_place >= 0) {
     // A device or a pipe cannot be replaced by a rename; it is written directly.
@@ -316,16 +356,23 @@ std::string probe_output_file(ChannelTable& table, std::string_view name) {
   LocatedFile located;
   r = locate_file(*fs.names, resolved.path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening, resolved.path);
-  OutputTarget target;
-  r = fs.targets->find_output_target(located.path, target);
-  if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
-  if (target.in_place >= 0) {
-    fs.writing->close(target.in_place);
-  } else {
-    r = fs.creation->may_create_in(target.directory);
+  std::string refusal;
+  r = fs.targets->check_output_target(located.path, refusal);
+  if (r == -EOPNOTSUPP) {
+    // A file system that tells only by finding the target.
+    OutputTarget target;
+    r = fs.targets->find_output_target(located.path, target);
+    refusal = target.refusal;
+    if (r == 0) {
+      if (target.in_place >= 0) {
+        fs.writing->close(target.in_place);
+      } else {
+        r = fs.creation->may_create_in(target.directory);
+      }
+      fs.writing->close(target.directory);
+    }
   }
-  fs.writing->close(target.directory);
-  if (r < 0) raise_for(r, mode, FileStep::opening, located.path);
+  if (r < 0) naming_authority(table, [&] { raise_target_failure(r, refusal, located.path); });
   return located.path;
 }
 
@@ -382,18 +429,21 @@ void open_file_channel(ChannelTable& table, std::string_view name, int number, i
     }
   }
 
-  switch (mode) {
-    case ChannelMode::sequential_input:
-      open_for_input(fs, *channel, resolved.path);
-      break;
-    case ChannelMode::sequential_output:
-      open_for_output(table, *channel, resolved.path);
-      break;
-    case ChannelMode::record_access:
-      // Record access only ever reads: the user file is the board's, never written or made.
-      open_for_input(fs, *channel, resolved.path);
-      break;
-  }
+  const bool takes_owner = !table.authority_from.empty() && name == table.authority_from;
+  naming_authority(table, [&] {
+    switch (mode) {
+      case ChannelMode::sequential_input:
+        open_for_input(fs, *channel, resolved.path, takes_owner, table.acting_as);
+        break;
+      case ChannelMode::sequential_output:
+        open_for_output(table, *channel, resolved.path);
+        break;
+      case ChannelMode::record_access:
+        // Record access only ever reads: the user file is the board's, never written or made.
+        open_for_input(fs, *channel, resolved.path, takes_owner, table.acting_as);
+        break;
+    }
+  });
   table.channels[number] = std::move(channel);
 }
 
@@ -513,13 +563,15 @@ int read_records(ChannelTable& table, int number, std::int32_t first_record, int
 
 void close_file_channels(ChannelTable& table, std::initializer_list<int> numbers) {
   for (int number : numbers) {
-    if (find_channel(table, number) != nullptr) close_channel(table, number, CloseMode::commit);
+    if (find_channel(table, number) != nullptr)
+      naming_authority(table, [&] { close_channel(table, number, CloseMode::commit); });
   }
 }
 
 void close_all_channels(ChannelTable& table, CloseMode how) {
   for (int number = 1; number <= kLastChannel; ++number) {
-    if (table.channels[number] != nullptr) close_channel(table, number, how);
+    if (table.channels[number] != nullptr)
+      naming_authority(table, [&] { close_channel(table, number, how); });
   }
 }
 

@@ -69,6 +69,7 @@ struct FileChannel {
   std::uint8_t column = 0;  // print column of the text output rules, kept for every mode
   std::string full_path;    // resolved, upper-cased: tells whether a file is open twice
   std::string open_path;    // the path the file system was asked for (the target)
+  std::int64_t size = -1;   // an input's size at the opening, from its handle; -1: not known
   std::variant<InputBuffer, OutputFile, RecordFile> part;
   InputBuffer& input() { return std::get<InputBuffer>(part); }
   OutputFile& output() { return std::get<OutputFile>(part); }
@@ -101,6 +102,10 @@ struct ChannelTable {
   DriveMap drives;  // drive letters of names; none unless TALLY_DRIVES maps some
   std::array<std::unique_ptr<FileChannel>, 256> channels;
   HeldDirectory held;  // released with the table
+  // The name (as open_file_channel is given it) of the input whose owner's authority a run as
+  // root takes (tallymon's configuration); empty: none does. The account taken, once it is.
+  std::string authority_from;
+  std::string acting_as;
   // The random parts of temporary files' names, one per name tried: random_salt, unless a test
   // fixes the names.
   std::function<std::uint64_t()> temporary_salt = random_salt;
@@ -117,14 +122,18 @@ inline constexpr int kEndOfFile = -1;
 /// a record length outside 1 to 32767 (error::illegal_function_call), a device name
 /// (error::device_unavailable), no memory for the buffer (error::out_of_memory), an output path
 /// open on another channel (error::file_already_open), then the file system's own failures
-/// (error_for_errno).
+/// (error_for_errno). The input `table.authority_from` names is opened with open_input's
+/// take_owner, and the account taken is kept in `table.acting_as`; from then on the line of a
+/// refusal the system gives (EACCES, EPERM) names it.
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode);
 
-/// What opening `name` for sequential output would meet, without making or changing any file:
-/// the name resolved, its directory found, the target found as the replacement finds it (links
-/// followed only where it follows them, a pipe without a reader refused) and the directory
-/// writable. Raises the error the open would raise; returns the path of the target.
+/// What opening `name` for sequential output would meet, without making, changing or opening
+/// for writing any file: the name resolved, its directory found, the target found by the
+/// replacement's own walk (links followed only where it follows them, with its words for a step
+/// refused) and, by permission checks as this process, the target writable where it is written
+/// in place and its directory where it is replaced. A pipe is not opened, so whether a reader
+/// waits is not known. Raises the error the open would raise; returns the path of the target.
 std::string probe_output_file(ChannelTable& table, std::string_view name);
 
 /// The open channel `number`, or nullptr when the number is not in use (or out of range).

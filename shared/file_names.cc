@@ -92,7 +92,7 @@ std::string join(const std::string& built, const std::string& component) {
 }
 
 // The kind of entry another spelling of a name must be to be taken for it.
-enum class Wanted { directory, regular_file };
+enum class Wanted { directory, regular_file, input_file };
 
 // The entry of `dir` that equals `name` without regard to case and is of the kind wanted (links
 // followed; a link to nowhere counts as a file, as the name as spelled does); the first in
@@ -106,6 +106,7 @@ int find_ignoring_case(FileNames& fs, const std::string& dir, const std::string&
   if (r < 0) return r;
   std::sort(names.begin(), names.end());
   bool others = false;
+  std::string special;  // an input's first other object that is no directory
   for (const std::string& entry : names) {
     if (!equal_ignoring_case(entry, name)) continue;
     const std::string path = join(dir == "/" ? std::string() : dir, entry);
@@ -115,12 +116,20 @@ int find_ignoring_case(FileNames& fs, const std::string& dir, const std::string&
     const bool wanted_kind =
         known == 0
             ? (wanted == Wanted::directory ? st.is_directory : st.is_regular)
-            : wanted == Wanted::regular_file && known == -ENOENT && fs.read_link(path, target) == 0;
+            : wanted != Wanted::directory && known == -ENOENT && fs.read_link(path, target) == 0;
     if (wanted_kind) {
       found = entry;
       return 1;
     }
+    // An input's other object, or one that cannot be looked at (a link into a directory this
+    // process may not search): opening it tells what it is.
+    if (wanted == Wanted::input_file && (known != 0 || !st.is_directory) && special.empty())
+      special = entry;
     others = true;
+  }
+  if (!special.empty()) {
+    found = special;
+    return 1;
   }
   return others ? -ENOTDIR : 0;
 }
@@ -348,7 +357,7 @@ int resolve_name_for(FileNames& fs, DriveLetters& letters, std::string_view name
   return 0;
 }
 
-int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out) {
+int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out, LookFor purpose) {
   // A name that leads to an object as spelled is where the walk below would arrive: every
   // directory on the way exists as spelled, so no other spelling is looked for.
   FileStatus whole;
@@ -390,7 +399,9 @@ int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out) {
       }
       // Another spelling only when this one does not exist, and only of a regular file, so
       // that no one who may add a name beside the file can put another object in its place.
-      r = find_ignoring_case(fs, dir, part, Wanted::regular_file, found);
+      r = find_ignoring_case(fs, dir, part,
+                             purpose == LookFor::input ? Wanted::input_file : Wanted::regular_file,
+                             found);
       if (r == -ENOTDIR) r = 0;  // no file of that name: the name as spelled is a new one
       if (r < 0) return r;
       out = r > 0 ? LocatedFile{join(built, found), true}

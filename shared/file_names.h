@@ -77,13 +77,20 @@ struct LocatedFile {
   bool exists = false;  // the last component exists (a symbolic link counts, even a broken one)
 };
 
+/// What locate_file looks for: a file to read or one to write.
+enum class LookFor { output, input };
+
 /// Matches each component of `resolved` (from resolve_file_name) exactly when that name exists,
 /// else with the first entry of its directory (in byte order) equal without regard to ASCII
 /// case that is a directory (on the way) or a regular file (the last component), links
-/// followed. Returns 0, or -errno: -ENOENT or -ENOTDIR when a directory of the path does not
-/// exist, the failure of listing a directory (never taken for a missing name), or the failure
-/// of asking about a component.
-int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out);
+/// followed. For an input, where no regular file has the name, the first other object that is
+/// no directory (a pipe, a device, a socket, or a link to one) is the file, so that opening it
+/// tells what it is; an output's other spelling is only ever a regular file, so that no one who
+/// may add a name beside it can put another object in its place. Returns 0, or -errno: -ENOENT
+/// or -ENOTDIR when a directory of the path does not exist, the failure of listing a directory
+/// (never taken for a missing name), or the failure of asking about a component.
+int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out,
+                LookFor purpose = LookFor::output);
 
 /// The directory part of `path` ("/" for a file in the root) and the last component.
 std::string directory_of(const std::string& path);

@@ -50,6 +50,15 @@ struct OutputTarget {
   std::string refusal;
 };
 
+/// What open_input is asked to do and what it met.
+struct InputOpening {
+  // In: the process takes this input's owner's authority when it runs as root (take_owner).
+  bool take_owner = false;
+  std::string refusal;     // a step of the way, or the file, refused: the reason, in words
+  std::string account;     // the account whose authority the process took (empty: none)
+  std::int64_t size = -1;  // the file's size at the opening, from its handle; -1: not known
+};
+
 struct FileStatus {
   bool is_directory = false;
   bool is_regular = false;
@@ -67,6 +76,19 @@ class FileReading {
   /// a file: opening one gives -EISDIR in every access. Read-only, the open never blocks and
   /// only a regular file is opened: anything else gives -kNotRegularFile.
   virtual int open_existing(const std::string& path, FileAccess access) = 0;
+  /// Opens the input `path` for reading as open_existing(read_only) does, and tells what it met
+  /// in `out`. Where the system has owners (Linux) the walk to it is the walk to an output target
+  /// (find_output_target: each directory and link on the way a safe step, -EACCES with
+  /// `out.refusal` otherwise), the last entry is looked at without opening its object, and only a
+  /// regular file is then opened, through that same look. With `out.take_owner`, a process
+  /// running as root refuses a file that anyone may write (-EACCES, with the reason) and, when the
+  /// file belongs to another account, takes that account's identity for good (its groups, group
+  /// and user) before the file is opened, naming it in `out.account`. Elsewhere it is
+  /// open_existing.
+  virtual int open_input(const std::string& path, InputOpening& out) {
+    (void)out;
+    return open_existing(path, FileAccess::read_only);
+  }
   /// Reads up to `size` bytes at the handle's position; returns the count (0 at the end).
   virtual long read(int handle, void* data, std::size_t size) = 0;
   /// Reads up to `size` bytes at byte `offset` without moving the position; returns the count.
@@ -145,6 +167,17 @@ class OutputTargets {
   /// -EOPNOTSUPP where the file system walks only whole paths, or where the directory part no
   /// longer names that directory (replaced or renamed since): the caller then walks the path.
   virtual int find_output_target_in(int directory, const std::string& path, OutputTarget& out) = 0;
+  /// Whether an output file could be written at `path`, by the walk of find_output_target and
+  /// with its refusals (`refusal` saying why), but opening nothing for writing and creating
+  /// nothing: an entry written in place is looked at without opening it (a pipe's reader sees
+  /// nothing) and the permission checks are made as this process: 0, or the -errno the opening
+  /// would meet. -EOPNOTSUPP where the file system cannot tell without opening: the caller then
+  /// asks find_output_target and may_create_in.
+  virtual int check_output_target(const std::string& path, std::string& refusal) {
+    (void)path;
+    (void)refusal;
+    return -EOPNOTSUPP;
+  }
 };
 
 /// Making the temporary file that becomes the output file.

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -38,12 +39,22 @@ int failed() {
   return -errno;
 }
 
+// fstat, repeated when a signal interrupts it.
+int status_of(int fd, struct stat& st) {
+  return retry_interrupted([&] { return ::fstat(fd, &st); });
+}
+
 // The names in the open directory `dir`, without "." and ".."; closes it.
 int read_names(DIR* dir, std::vector<std::string>& names) {
   names.clear();
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
+    const dirent* entry = nullptr;
+    // A listing a signal interrupted goes on where it stopped.
+    retry_interrupted([&] {
+      errno = 0;
+      entry = ::readdir(dir);
+      return entry != nullptr || errno == 0 ? 0 : -1;
+    });
     if (entry == nullptr) break;
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
@@ -224,17 +235,24 @@ int follow_link(Walk& walk, const std::string& name, int error, std::deque<std::
   const std::string link_path = walk.path_of(name);
   if (const int r = walk.step_to(link.st_uid, link_path); r < 0) return r;
   struct stat dir {};
-  if (::fstat(walk.directory, &dir) < 0) return failed();
+  if (status_of(walk.directory, dir) < 0) return failed();
   // Where anyone may put a link, only a link of the caller or of the directory's owner leads
   // anywhere: otherwise another user could point the write at a file of the caller's.
   const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
   if (shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) return -EACCES;
-  std::vector<char> text(static_cast<std::size_t>(link.st_size) + 2);
-  const ssize_t n = retry_interrupted(
-      [&] { return ::readlinkat(walk.directory, name.c_str(), text.data(), text.size()); });
-  if (n < 0) return errno == ENOENT || errno == EINVAL ? look_again() : failed();
-  // A link that grew since it was looked at has been replaced: its owner is unknown.
-  if (static_cast<std::size_t>(n) >= text.size()) return look_again();
+  // A link whose size reads 0 (those of /proc) is read into a growing buffer; one that grew
+  // beyond the size it had when looked at has been replaced: its owner is unknown.
+  std::vector<char> text(link.st_size > 0 ? static_cast<std::size_t>(link.st_size) + 2 : 256);
+  ssize_t n = -1;
+  for (;;) {
+    n = retry_interrupted(
+        [&] { return ::readlinkat(walk.directory, name.c_str(), text.data(), text.size()); });
+    if (n < 0) return errno == ENOENT || errno == EINVAL ? look_again() : failed();
+    if (static_cast<std::size_t>(n) < text.size()) break;
+    if (link.st_size > 0) return look_again();
+    if (text.size() > 65536) return -ENAMETOOLONG;
+    text.resize(text.size() * 2);
+  }
   const std::string target(text.data(), static_cast<std::size_t>(n));
   if (target.empty()) return -ENOENT;
   walk.leader = link.st_uid;
@@ -248,7 +266,7 @@ int follow_link(Walk& walk, const std::string& name, int error, std::deque<std::
         retry_interrupted([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
     if (root < 0) return failed();
     struct stat top {};
-    if (::fstat(root, &top) < 0 || walk.step_to(top.st_uid, "/") < 0) {
+    if (status_of(root, top) < 0 || walk.step_to(top.st_uid, "/") < 0) {
       const int r = walk.refusal.empty() ? failed() : -EACCES;
       ::close(root);
       return r;
@@ -258,6 +276,141 @@ int follow_link(Walk& walk, const std::string& name, int error, std::deque<std::
     walk.where.clear();
     walk.lead(top.st_uid, "/");
   }
+  return 0;
+}
+
+// The component `name` of the way, with more to come: the walk enters the directory it names,
+// a safe step (`entered`), or follows the link it is. Returns 0 or -errno (-EACCES with the
+// reason in walk.refusal for a step refused).
+int walk_on(Walk& walk, const std::string& name, std::deque<std::string>& rest, bool& entered) {
+  entered = false;
+  const int next = retry_interrupted([&] {
+    return ::openat(walk.directory, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  });
+  if (next < 0) {
+    const int r = failed();
+    return r == -ENOTDIR || r == -ELOOP ? follow_link(walk, name, r, rest) : r;
+  }
+  struct stat st {};
+  const std::string entry_path = walk.path_of(name);
+  const int r = status_of(next, st) < 0 ? failed() : walk.step_to(st.st_uid, entry_path);
+  ::close(r < 0 ? next : walk.directory);
+  if (r < 0) return r;
+  walk.directory = next;
+  walk.enter(name);
+  walk.lead(st.st_uid, entry_path);
+  entered = true;
+  return 0;
+}
+
+// A walk from the root, its directory's owner leading: the handle is walk.directory.
+int start_at_root(Walk& walk) {
+  walk.directory = retry_interrupted([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  if (walk.directory < 0) return failed();
+  struct stat top {};
+  if (status_of(walk.directory, top) < 0) {
+    const int r = failed();
+    ::close(walk.directory);
+    walk.directory = -1;
+    return r;
+  }
+  walk.lead(top.st_uid, "/");
+  return 0;
+}
+
+// The last entry of the way to `path`, by the steps of walk_to_target, looked at without
+// opening its object: `handle` (O_PATH) and its status, the link at the last component followed
+// by the same rule. `walk.directory` is left holding the entry's directory. Returns 0 or -errno;
+// -ENOENT, with `handle` -1, for a last entry that does not exist.
+int walk_to_entry(Walk& walk, const std::string& path, int& handle, struct stat& st,
+                  std::string& entry) {
+  handle = -1;
+  if (const int r = start_at_root(walk); r < 0) return r;
+  std::deque<std::string> rest = components_of(path);
+  for (;;) {
+    if (rest.empty()) return -EISDIR;  // the path, or the last link followed, names a directory
+    const std::string name = rest.front();
+    rest.pop_front();
+    if (!rest.empty()) {
+      bool entered = false;
+      if (const int r = walk_on(walk, name, rest, entered); r < 0) return r;
+      continue;
+    }
+    const int fd = retry_interrupted(
+        [&] { return ::openat(walk.directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); });
+    if (fd < 0) {
+      entry = name;
+      return failed();
+    }
+    if (status_of(fd, st) < 0) {
+      const int r = failed();
+      ::close(fd);
+      return r;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      handle = fd;
+      entry = name;
+      return 0;
+    }
+    ::close(fd);
+    if (const int r = follow_link(walk, name, -ELOOP, rest); r < 0) return r;
+  }
+}
+
+// Opens the regular file the O_PATH `handle` is for reading, as this process's identity, and
+// proves it is the same object. Returns the handle or -errno.
+int open_for_reading(int handle, const struct stat& looked_at) {
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  const int fd = retry_interrupted(
+      [&] { return ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  if (fd < 0) return failed();
+  struct stat opened {};
+  if (status_of(fd, opened) < 0) {
+    const int r = failed();
+    ::close(fd);
+    return r;
+  }
+  if (opened.st_dev != looked_at.st_dev || opened.st_ino != looked_at.st_ino ||
+      !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return -kNotRegularFile;
+  }
+  return fd;
+}
+
+// Takes the identity of the owner of the file of status `st` (`path` in words) when this process
+// runs as root: refuses a file anyone may write, and changes nothing for a file of root's own.
+// The account's groups come from its passwd entry, or are the file's group alone when it has
+// none; every user and group id changes, so root's authority cannot come back.
+int take_owner_identity(const struct stat& st, const std::string& path, InputOpening& out) {
+  if (::geteuid() != 0) return 0;
+  if ((st.st_mode & S_IWOTH) != 0) {
+    out.refusal = "anyone may write it, and the run is root's (chmod o-w " + path + ")";
+    return -EACCES;
+  }
+  if (st.st_uid == 0) return 0;
+  std::vector<char> text(1024);
+  passwd entry{};
+  passwd* found = nullptr;
+  while (::getpwuid_r(st.st_uid, &entry, text.data(), text.size(), &found) == ERANGE &&
+         text.size() < 65536)
+    text.resize(text.size() * 2);
+  gid_t group = st.st_gid;
+  int r = 0;
+  if (found != nullptr) {
+    group = found->pw_gid;
+    r = ::initgroups(found->pw_name, group);
+  } else {
+    r = ::setgroups(1, &group);
+  }
+  if (r == 0) r = ::setresgid(group, group, group);
+  if (r == 0) r = ::setresuid(st.st_uid, st.st_uid, st.st_uid);
+  if (r < 0) return failed();
+  uid_t real = 0, effective = 0, saved = 0;
+  if (::getresuid(&real, &effective, &saved) < 0 || real != st.st_uid || effective != st.st_uid ||
+      saved != st.st_uid)
+    return -EPERM;
+  out.account = found != nullptr ? std::string(found->pw_name) : std::to_string(st.st_uid);
   return 0;
 }
 
@@ -315,7 +468,7 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
   struct stat top {};
   if (known != nullptr) {
     top = *known;
-  } else if (::fstat(walk.directory, &top) < 0) {
+  } else if (status_of(walk.directory, top) < 0) {
     const int r = failed();
     ::close(walk.directory);
     return r;
@@ -348,29 +501,11 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
     rest.pop_front();
     int r = 0;
     if (!rest.empty()) {
-      const int next = retry_interrupted([&] {
-        return ::openat(walk.directory, name.c_str(),
-                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      });
-      if (next >= 0) {
-        struct stat st {};
-        const std::string entry_path = walk.path_of(name);
-        r = ::fstat(next, &st) < 0 ? failed() : walk.step_to(st.st_uid, entry_path);
-        ::close(r < 0 ? next : walk.directory);
-        if (r < 0) return give_up(r);
-        walk.directory = next;
-        readable = false;
-        walk.enter(name);
-        walk.lead(st.st_uid, entry_path);
-        continue;
-      }
-      r = failed();
-      if (r == -ENOTDIR || r == -ELOOP) r = follow_link(walk, name, r, rest);
-      if (r == 0) {
-        readable = readable && walk.directory == start;
-        continue;
-      }
-      return give_up(r);
+      bool entered = false;
+      r = walk_on(walk, name, rest, entered);
+      if (r < 0) return give_up(r);
+      readable = !entered && readable && walk.directory == start;
+      continue;
     }
     const int fd = retry_interrupted([&] {
       return ::openat(walk.directory, name.c_str(),
@@ -397,7 +532,7 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
       // A regular file is replaced by a rename in a directory the walk reached safely, which
       // its owner could do as well: only an entry written in place must be a safe step.
       struct stat st {};
-      r = ::fstat(fd, &st) < 0 ? failed() : 0;
+      r = status_of(fd, st) < 0 ? failed() : 0;
       if (r == 0 && !S_ISREG(st.st_mode)) r = walk.step_to(st.st_uid, walk.path_of(name));
       if (r == 0 && S_ISREG(st.st_mode)) r = read_attributes(fd, out.attributes);
       if (r < 0) {
@@ -432,25 +567,39 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
 class PosixFileSystem final : public EveryFileInterface {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
-    const bool input = access == FileAccess::read_only;
-    // An input is a regular file, looked at before it is opened, so that no device is opened
-    // and no pipe waits for a writer.
-    struct stat st {};
-    if (input && retry_interrupted([&] { return ::stat(path.c_str(), &st); }) == 0 &&
-        !S_ISREG(st.st_mode))
-      return -kNotRegularFile;
-    const int fd = retry_interrupted([&] {
-      return ::open(path.c_str(),
-                    open_flags(access) | O_CLOEXEC | O_NOCTTY | (input ? O_NONBLOCK : 0));
-    });
+    if (access == FileAccess::read_only) {
+      InputOpening opening;
+      return open_input(path, opening);
+    }
+    const int fd = retry_interrupted(
+        [&] { return ::open(path.c_str(), open_flags(access) | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) return failed();
-    // Reading a directory opens fine on this platform; the file layer wants it refused like a
-    // write to it would be. And the name may have been replaced since it was looked at.
-    if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || (input && !S_ISREG(st.st_mode)))) {
+    // A directory is no file in any access: the system refuses it for writing already.
+    struct stat st {};
+    if (status_of(fd, st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
-      return input ? -kNotRegularFile : -EISDIR;
+      return -EISDIR;
     }
     return fd;
+  }
+
+  int open_input(const std::string& path, InputOpening& out) override {
+    // The walk looks at the last entry without opening it, so that no device is opened and no
+    // pipe waits for a writer; only a regular file is then opened, the very object looked at.
+    Walk walk;
+    int handle = -1;
+    struct stat st {};
+    std::string entry;
+    int r = walk_to_entry(walk, path, handle, st, entry);
+    if (walk.directory >= 0) ::close(walk.directory);
+    out.refusal = walk.refusal;
+    if (r < 0) return r == -EISDIR ? -kNotRegularFile : r;
+    if (!S_ISREG(st.st_mode)) r = -kNotRegularFile;
+    if (r == 0 && out.take_owner) r = take_owner_identity(st, path, out);
+    if (r == 0) r = open_for_reading(handle, st);
+    ::close(handle);
+    if (r >= 0) out.size = static_cast<std::int64_t>(st.st_size);
+    return r;
   }
 
   long read(int handle, void* data, std::size_t size) override {
@@ -523,14 +672,19 @@ class PosixFileSystem final : public EveryFileInterface {
   }
 
   int list_directory(const std::string& path, std::vector<std::string>& names) override {
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return failed();
+    DIR* dir = nullptr;
+    if (retry_interrupted([&] {
+          dir = ::opendir(path.c_str());
+          return dir != nullptr ? 0 : -1;
+        }) < 0)
+      return failed();
     return read_names(dir, names);
   }
 
   int current_directory(std::string& out) override {
     std::vector<char> text(PATH_MAX);
-    while (::getcwd(text.data(), text.size()) == nullptr) {
+    while (retry_interrupted(
+               [&] { return ::getcwd(text.data(), text.size()) != nullptr ? 0 : -1; }) < 0) {
       if (errno != ERANGE) return failed();
       text.resize(text.size() * 2);
     }
@@ -544,6 +698,37 @@ class PosixFileSystem final : public EveryFileInterface {
     return walk_to_target(root, false, path, out);
   }
 
+  int check_output_target(const std::string& path, std::string& refusal) override {
+    Walk walk;
+    int handle = -1;
+    struct stat st {};
+    std::string entry;
+    int r = walk_to_entry(walk, path, handle, st, entry);
+    refusal = walk.refusal;
+    const auto may = [&](int fd, const char* name, int how) {
+      const int flags = AT_EACCESS | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
+      return retry_interrupted([&] { return ::faccessat(fd, name, how, flags); }) < 0 ? failed()
+                                                                                      : 0;
+    };
+    if (r == -ENOENT && handle < 0 && !entry.empty()) {
+      r = may(walk.directory, ".", W_OK | X_OK);  // a new file in that directory
+    } else if (r == 0 && S_ISDIR(st.st_mode)) {
+      r = -EISDIR;
+    } else if (r == 0 && S_ISREG(st.st_mode)) {
+      // Opened for writing by the run, then replaced by a new file in its directory.
+      r = may(handle, "", W_OK);
+      if (r == 0) r = may(walk.directory, ".", W_OK | X_OK);
+    } else if (r == 0) {
+      // Written in place, and so a step of the way like any other; a socket is never opened.
+      r = walk.step_to(st.st_uid, walk.path_of(entry));
+      refusal = walk.refusal;
+      if (r == 0) r = S_ISSOCK(st.st_mode) ? -ENXIO : may(handle, "", W_OK);
+    }
+    if (handle >= 0) ::close(handle);
+    if (walk.directory >= 0) ::close(walk.directory);
+    return r;
+  }
+
   int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override {
     // Only while the path's directory part still names the held directory: one replaced or
     // renamed since is walked to afresh.
@@ -552,7 +737,7 @@ class PosixFileSystem final : public EveryFileInterface {
     const std::size_t slash = path.rfind('/');
     const std::string parent =
         slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-    if (::fstat(directory, &held) < 0 ||
+    if (status_of(directory, held) < 0 ||
         retry_interrupted([&] { return ::stat(parent.c_str(), &named); }) < 0 ||
         held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
       ::close(directory);
@@ -584,7 +769,7 @@ class PosixFileSystem final : public EveryFileInterface {
     // then given up for another.
     struct stat st {};
     const int locked = lock_for_writing(fd);
-    if (locked == -EAGAIN || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
+    if (locked == -EAGAIN || (status_of(fd, st) == 0 && st.st_nlink == 0)) {
       if (locked == -EAGAIN)
         retry_interrupted([&] { return ::unlinkat(directory, name.c_str(), 0); });
       ::close(fd);
@@ -643,7 +828,8 @@ class PosixFileSystem final : public EveryFileInterface {
   }
 
   int may_create_in(int directory) override {
-    const int r = ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS);
+    const int r =
+        retry_interrupted([&] { return ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS); });
     return r < 0 ? failed() : 0;
   }
 
@@ -674,7 +860,7 @@ class PosixFileSystem final : public EveryFileInterface {
     });
     if (fd < 0) return failed();
     struct stat st {};
-    if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
+    if (status_of(fd, st) < 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return -EAGAIN;  // not a temporary file this program made
     }

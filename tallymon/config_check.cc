@@ -138,9 +138,11 @@ void check_board_name(const Config& config, const ConfigSource& source, Findings
   findings.add(source.item_lines[0], text);
 }
 
-// The total size of the open user file, read through its handle.
+// The total size of the open user file: as its handle told it at the opening, or where the file
+// system does not tell, read through the handle.
 std::int64_t file_size(ChannelTable& files, int number) {
   FileChannel* channel = find_channel(files, number);
+  if (channel->size >= 0) return channel->size;
   std::vector<char> block(1 << 16);
   std::int64_t size = 0;
   for (;;) {
@@ -182,7 +184,12 @@ void check_user_file(ChannelTable& files, const Config& config, const ConfigSour
   } catch (const RuntimeError& failure) {
     findings.add(line, value + cause_text(files, failure) + stop_text(failure));
   }
-  close_file_channels(files, {kUserFileChannel});
+  // A close can fail too (a network file system's late error): the run would stop there.
+  try {
+    close_file_channels(files, {kUserFileChannel});
+  } catch (const RuntimeError& failure) {
+    findings.add(line, value + cause_text(files, failure) + stop_text(failure));
+  }
 }
 
 // Line 3 naming a directory: the run stops before it opens a bulletin. False when it does.
@@ -221,9 +228,15 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
   ConfigSource source;
   try {
     config = read_config_file(files, &source);
+    report.acting_as = files.acting_as;
     close_file_channels(files, {kConfigChannel});
   } catch (const RuntimeError& failure) {
-    close_all_channels(files, CloseMode::discard);
+    report.acting_as = files.acting_as;
+    try {
+      close_all_channels(files, CloseMode::discard);
+    } catch (const RuntimeError&) {
+      // The configuration's own failure is the finding.
+    }
     const ErrorCause& cause = failure.cause();
     if (failure.number() == error::input_past_end && !cause.origin.empty()) {
       // "tallymon.cfg line N" and the reason: the line goes to the front.
@@ -242,9 +255,15 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
   }
   check_board_name(config, source, findings);
   check_colors(config, source, findings);
-  check_user_file(files, config, source, date_text, findings, report);
-  if (check_bulletin_name(files, config, source, findings))
-    check_bulletins(files, config, source, findings);
+  try {
+    check_user_file(files, config, source, date_text, findings, report);
+    if (check_bulletin_name(files, config, source, findings))
+      check_bulletins(files, config, source, findings);
+  } catch (const RuntimeError& failure) {
+    // What no part of the check expected ends the check, never the program.
+    close_all_channels(files, CloseMode::discard);
+    findings.add(0, cause_text(files, failure) + stop_text(failure));
+  }
   std::stable_sort(findings.lines.begin(), findings.lines.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [line, text] : findings.lines) report.findings.push_back(std::move(text));
@@ -269,8 +288,16 @@ int check_exit_status(const CheckReport& report) {
   return report.findings.empty() ? 0 : 1;
 }
 
-int check_main(const std::string& program, const std::string& date_text, bool quiet) {
+std::string authority_line(const CheckReport& report) {
+  if (report.acting_as.empty()) return {};
+  return std::string(kConfigFileName) + " belongs to " + report.acting_as + ": the run acts as " +
+         report.acting_as;
+}
+
+int check_main(const std::string& program, const std::string& date_text, bool quiet,
+               bool as_the_run) {
   ChannelTable files(native_file_system());
+  if (as_the_run) files.authority_from = kConfigFileName;
   if (!files.file_system.drives->has_drive_letters()) {
     std::string problem;
     const char* text = std::getenv(kDriveMapVariable);
@@ -284,6 +311,7 @@ int check_main(const std::string& program, const std::string& date_text, bool qu
   if (!quiet) {
     std::string text;
     for (const std::string& finding : report.findings) text += finding + "\n";
+    if (const std::string line = authority_line(report); !line.empty()) text += line + "\n";
     text += check_summary(report) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

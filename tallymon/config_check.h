@@ -13,11 +13,14 @@ namespace tally {
 struct CheckReport {
   std::vector<std::string> findings;  // one line each, "tallymon.cfg:LINE: ..."
   long long users = -1;               // the users a run would count; -1 when not known
+  std::string acting_as;  // the owner of tallymon.cfg, whose authority a run as root takes
 };
 
 /// Checks tallymon.cfg in the current directory, the user file and the bulletins it names,
 /// through the same file layer as a run (`files` must have no channel open; all are closed
-/// again). `date_text` is the day of the run as "MM-DD-YYYY", for the ages.
+/// again), with the run's authority where `files.authority_from` names tallymon.cfg. Nothing
+/// is opened for writing, and every failure, a close's included, is a finding. `date_text` is
+/// the day of the run as "MM-DD-YYYY", for the ages.
 CheckReport check_configuration(ChannelTable& files, const std::string& date_text);
 
 /// The closing line: "tallymon.cfg is fine: 1,234 users would be counted", or how many
@@ -27,10 +30,16 @@ std::string check_summary(const CheckReport& report);
 /// 0 when nothing was found, 1 otherwise.
 int check_exit_status(const CheckReport& report);
 
+/// The line that tells whose authority a run as root takes: "tallymon.cfg belongs to bbs: the
+/// run acts as bbs"; empty when it keeps its own.
+std::string authority_line(const CheckReport& report);
+
 /// For main: checks with the real file system and the drive map of TALLY_DRIVES (where the
-/// system has no drive letters of its own). Unless `quiet`, writes each finding and the summary
-/// to standard output. Returns check_exit_status, or 2 after telling standard error (as
-/// "<program>: ...") that TALLY_DRIVES is malformed.
-int check_main(const std::string& program, const std::string& date_text, bool quiet);
+/// system has no drive letters of its own); with `as_the_run`, with the authority tallymon's
+/// run takes (the owner's of tallymon.cfg, when run as root). Unless `quiet`, writes each
+/// finding, the authority line and the summary to standard output. Returns check_exit_status,
+/// or 2 after telling standard error (as "<program>: ...") that TALLY_DRIVES is malformed.
+int check_main(const std::string& program, const std::string& date_text, bool quiet,
+               bool as_the_run);
 
 }  // namespace tally

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
       case tally::CommandLineAction::Kind::answer:
         return action.answer.exit_status;
       case tally::CommandLineAction::Kind::check:
-        return tally::check_main("tallymon", tally::current_date_text(), false);
+        return tally::check_main("tallymon", tally::current_date_text(), false, true);
       case tally::CommandLineAction::Kind::preview:
         return tally::preview_main(action.preview);
       case tally::CommandLineAction::Kind::run:

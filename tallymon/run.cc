@@ -94,6 +94,8 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   console_statement(console).text("", Ending::line_end);
 
   show(console, 12, "Reading config file....");
+  // Run as root, the run has the authority of the configuration's owner from here on.
+  files.authority_from = kConfigFileName;
   ConfigSource source;
   Config config = read_config_file(files, &source);
   for (std::string* color : {&config.border_color, &config.header_color, &config.name_color,

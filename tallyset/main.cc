@@ -16,7 +16,7 @@ namespace {
 // there leaves only the hint out: the answers are written all the same.
 bool answers_have_findings() {
   try {
-    return tally::check_main("tallyset", tally::current_date_text(), true) == 1;
+    return tally::check_main("tallyset", tally::current_date_text(), true, false) == 1;
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -1,6 +1,8 @@
 #include "tallymon/config_check.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 
 #include "shared/drive_map.h"
 #include "shared/file_system.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 
@@ -28,15 +31,39 @@ using testing::user_file;
 using testing::write_board_counting_no_user;
 using testing::write_file;
 
-// The real file system, but a directory no file may be created in.
-class ReadOnlyDirectories final : public FileCreation {
+// A socket's entry at `path` (the socket itself closed: the entry stays).
+void bind_socket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// The real file system, but a directory no file may be created in. Its targets are the real
+// ones, told apart only by finding them: the check then asks may_create_in.
+class ReadOnlyDirectories final : public FileCreation, public OutputTargets {
  public:
   int may_create_in(int) override { return -EACCES; }
   int create_temporary(int, const std::string&) override { return -EACCES; }
+  int find_output_target(const std::string& path, OutputTarget& out) override {
+    return real_.targets->find_output_target(path, out);
+  }
+  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override {
+    return real_.targets->find_output_target_in(directory, path, out);
+  }
   FileSystem on(FileSystem files) {
+    real_ = files;
     files.creation = this;
+    files.targets = this;
     return files;
   }
+
+ private:
+  FileSystem real_{};
 };
 
 struct Row {
@@ -157,8 +184,13 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
        {"tallymon.cfg:3: out: {dir}/out.ans: Permission denied...",
         "tallymon.cfg:3: out: {dir}/out.asc: Permission denied..."},
        true},
+      // The check opens no bulletin, so a pipe's reader never sees an end of file from it, and
+      // whether one waits is not known: only the run can tell.
       {"a bulletin that is a pipe without a reader",
        [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file("out.ans").c_str(), 0644), 0); },
+       {}},
+      {"a bulletin that is a socket, which the run cannot open",
+       [](const TempDir& d) { bind_socket(d.file("out.ans")); },
        {"tallymon.cfg:3: out: {dir}/out.ans: No such device or address (the run stops with 68 "
         "\"Device unavailable\")"}},
       // Line 3 naming a directory would make hidden ".ans" and ".asc" files in it: the run
@@ -261,11 +293,36 @@ TEST(ConfigCheck, FindsALinkTheReplacementWouldNotFollow) {
   EXPECT_EQ(testing::read_file(dir.file("elsewhere.ans")), "old");
 }
 
+// A failure where the check does not expect one, the user file's close (a network file
+// system's late EIO), is a finding like any other: the check never ends the program.
+TEST(ConfigCheck, AFailedCloseIsAFinding) {
+  TempDir dir;
+  write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{}));
+  User sysop;
+  sysop.name = "Sysop";
+  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  testing::ScriptedFileSystem fs;
+  fs.fail(testing::FsCall::close, EIO, 2);  // tallymon.cfg's close, then the user file's
+  ChannelTable files(fs);
+  CheckReport report;
+  {
+    ScopedCurrentDir here(dir.path());
+    report = check_configuration(files, "12-24-2026");
+  }
+  EXPECT_EQ(report.findings, std::vector<std::string>{
+                                 "tallymon.cfg:2: " + shown_config_value(ConfigLines{}.users_dir) +
+                                 ": " + dir.path() +
+                                 "/USERS.DAT: Input/output error (the run stops with 57 "
+                                 "\"Device I/O error\")"});
+  EXPECT_FALSE(any_channel_open(files));
+}
+
 TEST(ConfigCheck, SummaryCountsTheUsersOrTheFindings) {
-  EXPECT_EQ(check_summary({{}, 1234}), "tallymon.cfg is fine: 1,234 users would be counted");
-  EXPECT_EQ(check_summary({{}, 1}), "tallymon.cfg is fine: 1 user would be counted");
-  EXPECT_EQ(check_summary({{"a", "b"}, 7}), "tallymon.cfg: 2 findings; 7 users would be counted");
-  EXPECT_EQ(check_summary({{"a"}, -1}), "tallymon.cfg: 1 finding");
+  EXPECT_EQ(check_summary({{}, 1234, {}}), "tallymon.cfg is fine: 1,234 users would be counted");
+  EXPECT_EQ(check_summary({{}, 1, {}}), "tallymon.cfg is fine: 1 user would be counted");
+  EXPECT_EQ(check_summary({{"a", "b"}, 7, {}}),
+            "tallymon.cfg: 2 findings; 7 users would be counted");
+  EXPECT_EQ(check_summary({{"a"}, -1, {}}), "tallymon.cfg: 1 finding");
 }
 
 }  // namespace

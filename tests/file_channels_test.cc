@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
+#include "support/open_watch.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -569,6 +573,44 @@ TEST_F(FileChannels, ChannelStartsAtColumnZeroWithItsBufferSize) {
     }
     close_all_channels(files);
   }
+}
+
+// An input name that another process swaps, again and again, between a regular file and a link
+// to a pipe: what is opened is the object looked at, so the pipe is never opened, and each open
+// either reads the file or is refused as not a regular file.
+TEST_F(FileChannels, AnInputSwappedForAPipeIsNeverOpened) {
+  write_file(dir.file("file"), "the board's text");
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::link(dir.file("file").c_str(), dir.file("INPUT").c_str()), 0);
+  testing::OpenWatch watch(dir.file("pipe"));
+  ASSERT_TRUE(watch.watching());
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string input = dir.file("INPUT");
+    const std::string next = dir.file("next");
+    for (bool to_pipe = true; !done.load(); to_pipe = !to_pipe) {
+      const int made = to_pipe ? ::symlink("pipe", next.c_str())
+                               : ::link(dir.file("file").c_str(), next.c_str());
+      if (made == 0) std::rename(next.c_str(), input.c_str());
+    }
+  });
+  int read = 0;
+  int refused = 0;
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    try {
+      open_file_channel(files, "INPUT", 1, kNoRecordLength, ChannelMode::sequential_input);
+      EXPECT_EQ(read_all(1), "the board's text");
+      close_file_channels(files, {1});
+      ++read;
+    } catch (const RuntimeError& failure) {
+      EXPECT_EQ(failure.number(), 75);
+      EXPECT_EQ(failure.cause().reason, "not a regular file");
+      ++refused;
+    }
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(watch.opens(), 0) << read << " read, " << refused << " refused";
 }
 
 }  // namespace

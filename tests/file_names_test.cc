@@ -1,6 +1,7 @@
 #include "shared/file_names.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -267,6 +268,40 @@ TEST_F(LocateFile, BrokenLinkCountsAsExisting) {
   ASSERT_EQ(locate_file(*native_file_system().names, dir.path() + "/bbs/LINK", located), 0);
   EXPECT_EQ(located.path, dir.path() + "/BBS/link");
   EXPECT_TRUE(located.exists);
+}
+
+// Another spelling of a special object (a pipe, a link to a device): an input locates it, so
+// that opening it tells what it is; an output takes only a regular file for another spelling,
+// so the name as given is a new file. A regular file of the name comes first for both.
+TEST_F(LocateFile, AnInputsOtherSpellingMayBeASpecialObject) {
+  ASSERT_EQ(::mkfifo(dir.file("BBS/PIPE.DAT").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("BBS/ZERO.DAT").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("BBS/Users.Dat").c_str(), 0644), 0);
+  make_directory(dir.file("BBS/Sub.Dat"));
+  struct Row {
+    const char* what;
+    std::string name;
+    LookFor purpose;
+    std::string path;
+    bool exists;
+  };
+  const std::vector<Row> rows = {
+      {"a pipe, for an input", "/BBS/pipe.dat", LookFor::input, "/BBS/PIPE.DAT", true},
+      {"a link to a device, for an input", "/BBS/zero.dat", LookFor::input, "/BBS/ZERO.DAT", true},
+      {"a pipe, for an output", "/BBS/pipe.dat", LookFor::output, "/BBS/pipe.dat", false},
+      {"a link to a device, for an output", "/BBS/zero.dat", LookFor::output, "/BBS/zero.dat",
+       false},
+      {"a regular file before a pipe", "/BBS/users.dat", LookFor::input, "/BBS/USERS.DAT", true},
+      {"no directory, for an input", "/BBS/sub.dat", LookFor::input, "/BBS/sub.dat", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    LocatedFile located;
+    ASSERT_EQ(locate_file(*native_file_system().names, dir.path() + row.name, located, row.purpose),
+              0);
+    EXPECT_EQ(located.path, dir.path() + row.path);
+    EXPECT_EQ(located.exists, row.exists);
+  }
 }
 
 }  // namespace

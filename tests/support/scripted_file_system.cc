@@ -33,6 +33,11 @@ int ScriptedFileSystem::open_existing(const std::string& path, FileAccess access
   return real_.reading->open_existing(path, access);
 }
 
+int ScriptedFileSystem::open_input(const std::string& path, InputOpening& out) {
+  if (const Rule* rule = next(FsCall::open_existing)) return -rule->errno_value;
+  return real_.reading->open_input(path, out);
+}
+
 long ScriptedFileSystem::read(int handle, void* data, std::size_t size) {
   if (const Rule* rule = next(FsCall::read)) return -rule->errno_value;
   return real_.reading->read(handle, data, size);

@@ -86,6 +86,8 @@ class ScriptedFileSystem final : public FileReading,
   const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
 
   int open_existing(const std::string& path, FileAccess access) override;
+  /// Counted and failed as open_existing, the call it is for reading.
+  int open_input(const std::string& path, InputOpening& out) override;
   long read(int handle, void* data, std::size_t size) override;
   long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override;
   long write(int handle, const void* data, std::size_t size) override;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/lock_holder.h"
+#include "support/open_watch.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 #include "terminal/pty_session.h"
@@ -134,6 +135,21 @@ TEST(HostileObjects, PlantedObjectsAreRefusedAtOnce) {
          ::unlink(b.dir.file("USERS.DAT").c_str());
          EXPECT_EQ(::symlink("/dev/zero", b.dir.file("users.dat").c_str()), 0);
          return b.dir.file("users.dat");
+       },
+       75, "not a regular file"},
+      // Found by the case-blind lookup of users.dat: what it is, never a missing file.
+      {"USERS.DAT is a FIFO", false,
+       [](Board& b) {
+         ::unlink(b.dir.file("USERS.DAT").c_str());
+         EXPECT_EQ(::mkfifo(b.dir.file("USERS.DAT").c_str(), 0644), 0);
+         return b.dir.file("USERS.DAT");
+       },
+       75, "not a regular file"},
+      {"USERS.DAT -> /dev/zero", false,
+       [](Board& b) {
+         ::unlink(b.dir.file("USERS.DAT").c_str());
+         EXPECT_EQ(::symlink("/dev/zero", b.dir.file("USERS.DAT").c_str()), 0);
+         return b.dir.file("USERS.DAT");
        },
        75, "not a regular file"},
       // The owner of a directory on the bulletin's path points the bulletin at root's file.
@@ -430,6 +446,66 @@ TEST(HostileObjects, ALiveWritersTemporaryFileIsLeftAlone) {
   EXPECT_EQ(run.status, exited_with(0)) << run.error;
   EXPECT_EQ(temporaries_in(board.dir.path()), std::vector<std::string>{live});
   EXPECT_EQ(read_file(board.dir.file(live)), "another run's");
+}
+
+// Inputs that are a pipe, or a link to one, are looked at and refused without ever being
+// opened: a pipe's writer would see a reader come and go, and a device's open may act.
+TEST(HostileObjects, NoInputPipeIsOpened) {
+  for (const char* input : {"tallymon.cfg", "USERS.DAT"}) {
+    SCOPED_TRACE(input);
+    Board board;
+    const std::string pipe = board.dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ::unlink(board.dir.file(input).c_str());
+    ASSERT_EQ(::symlink("pipe", board.dir.file(input).c_str()), 0);
+    OpenWatch watch(pipe);
+    ASSERT_TRUE(watch.watching());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
+      const RedirectedRun run = run_redirected(kTallymon, args, board.dir.path(), "");
+      EXPECT_EQ(run.status, exited_with(args.empty() ? 75 : 1)) << run.error;
+      EXPECT_NE((run.error + run.output).find(board.dir.file(input) + ": not a regular file"),
+                std::string::npos)
+          << run.error << run.output;
+      EXPECT_EQ(watch.opens(), 0);
+    }
+  }
+}
+
+// The check opens no bulletin: a pipe a reader waits on is not opened, so that reader never
+// meets the end of file of an empty bulletin.
+TEST(HostileObjects, TheCheckOpensNoBulletinPipe) {
+  Board board;
+  const std::string pipe = board.dir.file("avg.ans");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  OpenWatch watch(pipe);
+  ASSERT_TRUE(watch.watching());
+  const RedirectedRun check = run_redirected(kTallymon, {"--check"}, board.dir.path(), "");
+  EXPECT_EQ(check.status, exited_with(0)) << check.output;
+  EXPECT_EQ(watch.opens(), 0);
+  ::close(reader);
+}
+
+// The user file's size comes from its handle: a sparse user file of a terabyte (a few blocks on
+// disk) is told at once, not read to its end.
+TEST(HostileObjects, TheCheckTellsASparseUserFilesSizeAtOnce) {
+  Board board;
+  constexpr off_t kTerabyte = off_t{1} << 40;
+  const int fd = ::open(board.dir.file("USERS.DAT").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, kTerabyte), 0) << "the test directory's file system";
+  ::close(fd);
+  const RedirectedRun check = run_redirected(kTallymon, {"--check"}, board.dir.path(), "");
+  EXPECT_EQ(check.status, exited_with(1));
+  // The three users before the empty records are counted, and the scan stops there.
+  EXPECT_TRUE(check.output.ends_with("; 3 users would be counted\n")) << check.output;
+  EXPECT_NE(check.output.find(board.dir.file("USERS.DAT") +
+                              " is 1,099,511,627,776 bytes, not a whole number of 1,567-byte "
+                              "records\n"),
+            std::string::npos)
+      << check.output;
 }
 
 }  // namespace
