@@ -154,8 +154,9 @@ class OutputTargets {
   /// Walks the absolute `path` one component at a time, following each symbolic link itself:
   /// a link inside a sticky directory that others may write is followed only when it belongs to
   /// this process's user or to the directory's owner (-EACCES otherwise), and -ELOOP after 40
-  /// links. Each step is a safe transition: from a directory or link whose owner is not root,
-  /// only to an entry of the same owner (-EACCES otherwise, with `out.refusal` saying which);
+  /// links. Each step is a safe transition: from a directory or link whose owner is neither
+  /// root nor this process's user, only to an entry of the same owner (-EACCES otherwise, with
+  /// `out.refusal` saying which);
   /// the last entry only when it is written in place (a regular file is replaced by a rename).
   /// A path that ends in a directory gives -EISDIR. The last entry is opened without following
   /// it and without blocking, so a pipe with no reader gives -ENXIO at once; an existing

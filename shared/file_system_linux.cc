@@ -194,10 +194,12 @@ struct Walk {
     }
   }
   // The step to an entry of owner `owner` named `path`: refused (-EACCES, with the reason)
-  // when it leaves an object of an owner other than root for one of a different owner, as
-  // another user could then point the write at a file of the caller's.
+  // when it leaves an object of an owner other than root and other than the account the
+  // process acts as for one of a different owner, as another user could then point the read or
+  // the write at a file of the caller's. The account's own directories and links lead where the
+  // account itself could go, and the kernel decides there as for the account.
   int step_to(uid_t owner, const std::string& path) {
-    if (leader == 0 || leader == owner) return 0;
+    if (leader == 0 || leader == owner || leader == ::geteuid()) return 0;
     if (leader_is_link) {
       refusal = "unsafe link: " + leader_path + " (owner " + user_name(leader) + ") points to " +
                 link_target + " (owner " + user_name(owner) + ")";

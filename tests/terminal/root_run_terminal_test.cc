@@ -123,6 +123,28 @@ TEST(RootRun, MakesTheBulletinsAsTheOwner) {
   EXPECT_EQ(owner_of(tree.board_file("avg.asc")), kNobody);
 }
 
+// The account the run acts as may link its own files by absolute links, which start again at
+// root's "/": the user file and a bulletin, each an absolute link of nobody's to nobody's file.
+TEST(RootRun, FollowsTheOwnersOwnAbsoluteLinks) {
+  SKIP_UNLESS_ROOT();
+  Tree tree;
+  const std::string store = tree.top.file("store");
+  make_directory(store);
+  ::chmod(store.c_str(), 0755);
+  give_to_nobody(store);
+  ASSERT_EQ(::rename(tree.board_file("USERS.DAT").c_str(), (store + "/USERS.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink((store + "/USERS.DAT").c_str(), tree.board_file("USERS.DAT").c_str()), 0);
+  give_to_nobody(tree.board_file("USERS.DAT"));
+  ASSERT_EQ(::symlink((store + "/avg.ans").c_str(), tree.board_file("avg.ans").c_str()), 0);
+  give_to_nobody(tree.board_file("avg.ans"));
+  const RedirectedRun check = tree.run({"--check"});
+  EXPECT_EQ(check.status, exited_with(0)) << check.output;
+  const RedirectedRun run = tree.run();
+  EXPECT_EQ(run.status, exited_with(0)) << run.error;
+  EXPECT_TRUE(file_exists(store + "/avg.ans"));
+  EXPECT_EQ(owner_of(store + "/avg.ans"), kNobody);
+}
+
 // A tallymon.cfg of root's own changes nothing: no line about authority, and root's bulletins.
 TEST(RootRun, KeepsRootsAuthorityForRootsOwnConfiguration) {
   SKIP_UNLESS_ROOT();
@@ -136,8 +158,10 @@ TEST(RootRun, KeepsRootsAuthorityForRootsOwnConfiguration) {
 }
 
 // Links the board's account plants in place of the inputs, to root-only files (0600 in a 0700
-// directory): refused as the outputs' links are, and nothing of root's files is read into a
-// bulletin or told by the check.
+// directory): tallymon.cfg's link is refused as the outputs' links are, before the run has any
+// account's authority but root's; the user file's is followed with nobody's authority, which the
+// system refuses as it would refuse nobody. Nothing of root's files is read into a bulletin or
+// told by the check.
 TEST(RootRun, RefusesInputsLinkedToRootsFiles) {
   SKIP_UNLESS_ROOT();
   struct Row {
@@ -163,15 +187,19 @@ TEST(RootRun, RefusesInputsLinkedToRootsFiles) {
     ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
     give_to_nobody(link);
 
+    const std::string reason =
+        std::string(row.input) == "USERS.DAT"
+            ? link + ": Permission denied (the run acts as nobody, the owner of tallymon.cfg)"
+            : link + ": unsafe link: " + link + " (owner nobody) points to " + secret +
+                  " (owner root)";
     const RedirectedRun run = tree.run();
     EXPECT_EQ(run.status, exited_with(75)) << run.error;
-    EXPECT_EQ(last_line(run.error), "tallymon: " + link + ": unsafe link: " + link +
-                                        " (owner nobody) points to " + secret + " (owner root)\n");
+    EXPECT_EQ(last_line(run.error), "tallymon: " + reason + "\n");
     EXPECT_FALSE(file_exists(tree.board_file("avg.ans")));
     EXPECT_FALSE(file_exists(tree.board_file("avg.asc")));
     const RedirectedRun check = tree.run({"--check"});
     EXPECT_EQ(check.status, exited_with(1));
-    EXPECT_NE(check.output.find("unsafe link: " + link), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find(reason), std::string::npos) << check.output;
     EXPECT_EQ(check.output.find("ROOT ONLY"), std::string::npos) << check.output;
     EXPECT_EQ(check.output.find(" bytes"), std::string::npos) << check.output;
     EXPECT_EQ(check.output.find("1,000"), std::string::npos) << check.output;
@@ -249,20 +277,34 @@ TEST(RootRun, TheCheckDecidesAsTheRunsAccount) {
 // reason, from the same walk.
 TEST(RootRun, CheckAndRunGiveTheSameReasonForALink) {
   SKIP_UNLESS_ROOT();
-  Tree tree;
-  const std::string link = tree.board_file("avg.ans");
-  ASSERT_EQ(::symlink("/etc/passwd", link.c_str()), 0);
-  give_to_nobody(link);
-  const std::string reason =
-      link + ": unsafe link: " + link + " (owner nobody) points to /etc/passwd (owner root)";
-  const RedirectedRun run = tree.run();
-  EXPECT_EQ(run.status, exited_with(75)) << run.error;
-  EXPECT_EQ(last_line(run.error), "tallymon: " + reason + "\n");
-  const RedirectedRun check = tree.run({"--check"});
-  EXPECT_NE(check.output.find("tallymon.cfg:3: avg: " + reason +
-                              " (the run stops with 75 \"Path/File access error\")\n"),
-            std::string::npos)
-      << check.output;
+  struct Row {
+    const char* what;
+    bool roots_configuration;
+  };
+  // With root's own tallymon.cfg the run keeps root's authority and refuses nobody's link; with
+  // nobody's it acts as nobody, follows nobody's own link, and the system refuses the write.
+  for (const Row row : {Row{"root's configuration", true}, Row{"nobody's configuration", false}}) {
+    SCOPED_TRACE(row.what);
+    Tree tree;
+    if (row.roots_configuration) {
+      ASSERT_EQ(::chown(tree.board_file("tallymon.cfg").c_str(), 0, 0), 0);
+    }
+    const std::string link = tree.board_file("avg.ans");
+    ASSERT_EQ(::symlink("/etc/passwd", link.c_str()), 0);
+    give_to_nobody(link);
+    const std::string reason =
+        row.roots_configuration
+            ? link + ": unsafe link: " + link + " (owner nobody) points to /etc/passwd (owner root)"
+            : link + ": Permission denied (the run acts as nobody, the owner of tallymon.cfg)";
+    const RedirectedRun run = tree.run();
+    EXPECT_EQ(run.status, exited_with(75)) << run.error;
+    EXPECT_EQ(last_line(run.error), "tallymon: " + reason + "\n");
+    const RedirectedRun check = tree.run({"--check"});
+    EXPECT_NE(check.output.find("tallymon.cfg:3: avg: " + reason +
+                                " (the run stops with 75 \"Path/File access error\")\n"),
+              std::string::npos)
+        << check.output;
+  }
 }
 
 }  // namespace
