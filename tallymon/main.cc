@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   // The command line let it through: with an argument, that is --check alone.
   if (argc > 1) return tally::check_main("tallymon", today, false);
   return tally::run_main("TALLYMON", {}, [&](tally::Program& program) {
-    tally::run_tallymon(program.console, program.files, today);
+    tally::run_tallymon(program.console, program.files, today, &program.warnings);
   });
 }
