@@ -75,7 +75,7 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
         "shifted: line 1 now gives the board name and the user file's directory, line 2 the "
         "bulletins' name, line 3 the SysOp answer, line 4 the pause answer, line 5 the border "
         "colour, line 6 the header colour, the board name's colour, the text colour, the "
-        "figures' colour and the background colour",
+        "information colour and the background colour",
         "tallymon.cfg:1: BBS: {dir}/BBS/users.dat: No such file or directory (the run stops with "
         "76 \"Path not found\")",
         "tallymon.cfg:3: the SysOp answer out is neither y nor n, and only y or Y is yes: the run "

@@ -258,7 +258,7 @@ std::vector<WarnedBoard> warned_boards() {
        {"1: a comma splits a value of this line in two, so every later value is shifted: line 1 "
         "now gives the board name and the user file's directory, line 2 the bulletins' name, "
         "line 3 the SysOp answer, line 4 the pause answer, line 5 the border colour, line 6 the "
-        "header colour, the board name's colour, the text colour, the figures' colour and the "
+        "header colour, the board name's colour, the text colour, the information colour and the "
         "background colour",
         "3: the SysOp answer out is neither y nor n, and only y or Y is yes: the run takes it as "
         "no (write y or n)",
