@@ -12,7 +12,7 @@
 #include "shared/working_arithmetic.h"
 #include "tallymon/averages.h"
 #include "tallymon/bulletins.h"
-#include "tallymon/config_check.h"
+#include "tallymon/config_findings.h"
 #include "tallymon/user_record.h"
 #include "tallymon/user_scan.h"
 
