@@ -194,6 +194,31 @@ TEST(ConfigCheckProgram, FineBoardFindingsAndUsage) {
   EXPECT_EQ(run.output, "");
 }
 
+// What a hand-written file gets wrong that no error shows: the check tells each with its line.
+TEST(ConfigCheckProgram, FindsWhatTheRunWouldTakeOtherwiseThanMeant) {
+  TempDir dir;
+  example_board(dir, "11, 14, 15, 7, 10, 1");
+  write_file(dir.file("tallymon.cfg"), "\xEF\xBB\xBFHarbour Lights BBS\r\n" + dir.file("data") +
+                                           "\r\n" + dir.file("text/average.ans") +
+                                           "\r\nyes\r\ny\r\n11, 14, 15, 7, 10, 1\r\n");
+  const RedirectedRun run = run_redirected(TALLYMON_PATH, {"--check"}, dir.path(), "");
+  EXPECT_EQ(run.status, exited_with(1)) << run.error;
+  const std::string base = dir.file("text/average.ans");
+  EXPECT_EQ(run.output,
+            "tallymon.cfg:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF), which "
+            "the bulletin's title would show as ∩╗┐ before the board name (save tallymon.cfg as "
+            "plain text without a byte-order mark, or write it again with tallyset)\n"
+            "tallymon.cfg:3: the bulletins' name " +
+                base + " ends in .ans, but the run adds .ans and .asc itself: it would write " +
+                base + ".ans and " + base + ".asc (write " + dir.file("text/average") +
+                ")\n"
+                "tallymon.cfg:4: the SysOp answer yes is neither y nor n, and only y or Y is yes: "
+                "the run would take it as no (write y or n)\n"
+                "tallymon.cfg: 3 findings; 2 users would be counted\n");
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(list_names(dir.file("text")), std::vector<std::string>{});
+}
+
 // tallyset points to the check only when the answers it wrote would give a finding.
 TEST(ConfigCheckProgram, TallysetSuggestsTheCheckForAnswersWithFindings) {
   struct Row {
