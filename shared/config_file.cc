@@ -170,10 +170,10 @@ std::string read_item(ItemReader& in, int& line) {
 
 std::string_view config_value_name(int index) {
   static constexpr std::string_view kNames[kConfigValues] = {
-      "the board name",      "the user file's directory", "the bulletins' name",
-      "the SysOp answer",    "the pause answer",          "the border colour",
-      "the header colour",   "the board name's colour",   "the text colour",
-      "the figures' colour", "the background colour"};
+      "the board name",         "the user file's directory", "the bulletins' name",
+      "the SysOp answer",       "the pause answer",          "the border colour",
+      "the header colour",      "the board name's colour",   "the text colour",
+      "the information colour", "the background colour"};
   return index >= 0 && index < kConfigValues ? kNames[index] : std::string_view{};
 }
 

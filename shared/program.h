@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "shared/console.h"
 #include "shared/file_channels.h"
@@ -33,6 +34,9 @@ struct Program {
   // Standard error. When the screen is not drawn, the error report goes here instead
   // of into the transcript. Null: there is none, and the report stays on the console.
   std::function<void(std::string_view)> error_output;
+  // What the run went on past but the SysOp should know: run_main writes each to standard error
+  // as "<program>: warning: ..." once the terminal is given back, before the error's line.
+  std::vector<std::string> warnings;
 };
 
 }  // namespace tally

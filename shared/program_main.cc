@@ -85,6 +85,8 @@ int run_main(Platform& platform, const std::string& module, const MainOptions& m
   terminal.restore();
   program.console.presenter = nullptr;
   // Below the last screen row, or in the error stream of a redirected run.
+  for (const std::string& warning : program.warnings)
+    platform.write_error(command_name(module) + ": warning: " + warning + "\n");
   if (!outcome.error_cause.empty()) platform.write_error(outcome.error_cause + "\n");
   int status = exit_status(outcome);
   if (output_errno != 0) {

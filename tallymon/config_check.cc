@@ -15,6 +15,7 @@
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "tallymon/averages.h"
+#include "tallymon/config_findings.h"
 #include "tallymon/run.h"
 #include "tallymon/user_record.h"
 #include "tallymon/user_scan.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kConfigChannel = 1;
 constexpr int kUserFileChannel = 2;
-constexpr int kLastLine = 6;
 
 // The findings with the line each is about (0: the file as a whole), kept in line order.
 struct Findings {
@@ -53,89 +53,7 @@ std::string cause_text(ChannelTable& files, const RuntimeError& failure) {
 
 // What a run that met `failure` would do.
 std::string stop_text(const RuntimeError& failure) {
-  return " (the run stops with " + std::to_string(failure.number()) + " \"" +
-         std::string(error_message(failure.number())) + "\")";
-}
-
-// The line each value belongs on when no comma splits a line: one value on each of the first
-// five lines, the six colours on the sixth.
-int expected_line(int index) {
-  return index < kFirstColorValue ? index + 1 : kLastLine;
-}
-
-// A comma inside a value: the line that gives more values than it should, and which values
-// every line now gives.
-void check_shifted_values(const ConfigSource& source, Findings& findings) {
-  int split_line = 0;
-  for (int i = 0; i < kConfigValues; ++i) {
-    if (source.item_lines[i] != expected_line(i)) {
-      split_line = i > 0 ? source.item_lines[i - 1] : 1;
-      break;
-    }
-  }
-  if (split_line == 0) return;
-  // "line 4 now gives the SysOp answer and the pause answer, line 5 the border colour, ..."
-  std::string holds;
-  for (int line = split_line; line <= kLastLine; ++line) {
-    std::vector<std::string_view> names;
-    for (int i = 0; i < kConfigValues; ++i) {
-      if (source.item_lines[i] == line) names.push_back(config_value_name(i));
-    }
-    if (names.empty()) continue;
-    holds += holds.empty() ? "line " + std::to_string(line) + " now gives "
-                           : ", line " + std::to_string(line) + " ";
-    for (std::size_t n = 0; n < names.size(); ++n) {
-      if (n > 0) holds += n + 1 == names.size() ? " and " : ", ";
-      holds += names[n];
-    }
-  }
-  findings.add(split_line,
-               "a comma splits a value of this line in two, so every later value is "
-               "shifted: " +
-                   holds);
-}
-
-bool is_number_up_to(const std::string& value, int highest) {
-  if (value.empty() || value.size() > 2) return false;
-  if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
-  return std::stoi(value) <= highest;
-}
-
-void check_colors(const Config& config, const ConfigSource& source, Findings& findings) {
-  const std::string* colors[] = {&config.border_color, &config.header_color, &config.name_color,
-                                 &config.text_color, &config.info_color};
-  for (int i = 0; i < 5; ++i) {
-    const std::string& value = *colors[i];
-    if (is_number_up_to(value, 15)) continue;
-    findings.add(source.item_lines[kFirstColorValue + i],
-                 std::string(config_value_name(kFirstColorValue + i)) + " " +
-                     shown_config_value(value) +
-                     " is not a number from 0 to 15 (the bulletin would hold |" +
-                     two_digit_color(value) + ")");
-  }
-  const std::string& background = config.background_color;
-  if (is_number_up_to(background, 7)) return;
-  std::string code;
-  try {
-    code = " (the bulletin would hold |" + background_text(background_number(background)) + ")";
-  } catch (const RuntimeError& failure) {
-    code = stop_text(failure);
-  }
-  findings.add(source.item_lines[kConfigValues - 1], "the background colour " +
-                                                         shown_config_value(background) +
-                                                         " is not a number from 0 to 7" + code);
-}
-
-void check_board_name(const Config& config, const ConfigSource& source, Findings& findings) {
-  const std::size_t length = config.bbs_name.size();
-  if (length <= kLongestBoxedBoardName) return;
-  std::string text = "the board name is " + thousands(length) + " characters; more than " +
-                     std::to_string(kLongestBoxedBoardName) +
-                     " break the bulletin's box (the title wraps)";
-  if (length > kLongestBoardName)
-    text += ", and beyond " + thousands(kLongestBoardName) + " the run stops with 6 \"Overflow\"";
-  findings.add(source.item_lines[0], text);
+  return run_stops_text(failure);
 }
 
 // The total size of the open user file: as its handle told it at the opening, or where the file
@@ -227,7 +145,7 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
   Config config;
   ConfigSource source;
   try {
-    config = read_config_file(files, &source);
+    config = read_board_config(files, source);
     report.acting_as = files.acting_as;
     close_file_channels(files, {kConfigChannel});
   } catch (const RuntimeError& failure) {
@@ -248,13 +166,8 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
     for (auto& [line, text] : findings.lines) report.findings.push_back(std::move(text));
     return report;
   }
-  if (source.lf_only_line_ends) {
-    findings.add(1, std::string(lf_only_line_ends_text()));
-  } else {
-    check_shifted_values(source, findings);
-  }
-  check_board_name(config, source, findings);
-  check_colors(config, source, findings);
+  for (const ConfigFinding& finding : config_value_findings(config, source, FindingVoice::check))
+    findings.add(finding.line, finding.text);
   try {
     check_user_file(files, config, source, date_text, findings, report);
     if (check_bulletin_name(files, config, source, findings))

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     }
     const std::string today = tally::current_date_text();
     return tally::run_main("TALLYMON", {}, [&](tally::Program& program) {
-      tally::run_tallymon(program.console, program.files, today);
+      tally::run_tallymon(program.console, program.files, today, &program.warnings);
     });
   });
 }

@@ -13,6 +13,7 @@
 #include "shared/working_arithmetic.h"
 #include "tallymon/averages.h"
 #include "tallymon/bulletins.h"
+#include "tallymon/config_findings.h"
 #include "tallymon/user_record.h"
 #include "tallymon/user_scan.h"
 
@@ -84,7 +85,26 @@ float background_number(const std::string& background_color) {
   return store(static_cast<Working>(parse_number(background_color)) + 16);
 }
 
-void run_tallymon(Console& console, ChannelTable& files, const std::string& current_date_text) {
+Config read_board_config(ChannelTable& files, ConfigSource& source) {
+  try {
+    return read_config_file(files, &source);
+  } catch (RuntimeError& failure) {
+    // "<path>: No such file or directory", and the fix after it.
+    if (failure.number() == error::file_not_found && !failure.cause().path.empty() &&
+        failure.cause().origin.empty()) {
+      const std::string path = failure.cause().path;
+      const std::string line = error_cause_line("", failure);
+      failure.set_origin(path);
+      failure.set_reason(line.substr(2 + path.size() + 2) +
+                         " (run tallymon in the board's directory, where tallyset wrote " +
+                         kConfigFileName + ")");
+    }
+    throw;
+  }
+}
+
+void run_tallymon(Console& console, ChannelTable& files, const std::string& current_date_text,
+                  std::vector<std::string>* warnings) {
   clear_screen(console);
   set_console_color(console, 10);
   Statement banner = console_statement(console);
@@ -97,7 +117,8 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   // Run as root, the run has the authority of the configuration's owner from here on.
   files.authority_from = kConfigFileName;
   ConfigSource source;
-  Config config = read_config_file(files, &source);
+  Config config = read_board_config(files, source);
+  if (warnings != nullptr) *warnings = config_warnings(config, source);
   for (std::string* color : {&config.border_color, &config.header_color, &config.name_color,
                              &config.text_color, &config.info_color}) {
     *color = two_digit_color(*color);

@@ -3,6 +3,7 @@
 /// averages, both bulletins, each stage reported on the console in its own colour.
 
 #include <string>
+#include <vector>
 
 #include "shared/config_file.h"
 #include "shared/console.h"
@@ -29,8 +30,15 @@ void refuse_directory_base(const std::string& output_base, int line, bool drive_
 /// True when names may begin with a drive: the system's letters, or those TALLY_DRIVES maps.
 bool names_have_drives(ChannelTable& files);
 
+/// read_config_file for tallymon: a tallymon.cfg missing from the current directory is told with
+/// its usual cause, a run started somewhere else than in the board's directory.
+Config read_board_config(ChannelTable& files, ConfigSource& source);
+
 /// The whole run; `current_date_text` is the day of the run as "MM-DD-YYYY". Returns after the
-/// last console line (the normal end), or throws the first failure (the error end).
-void run_tallymon(Console& console, ChannelTable& files, const std::string& current_date_text);
+/// last console line (the normal end), or throws the first failure (the error end). Each finding
+/// about the values of tallymon.cfg that the run goes on past is added to `warnings` (when
+/// given) as soon as the file is read, for standard error once the screen is given back.
+void run_tallymon(Console& console, ChannelTable& files, const std::string& current_date_text,
+                  std::vector<std::string>* warnings = nullptr);
 
 }  // namespace tally

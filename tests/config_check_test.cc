@@ -102,9 +102,11 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
         "shifted: line 1 now gives the board name and the user file's directory, line 2 the "
         "bulletins' name, line 3 the SysOp answer, line 4 the pause answer, line 5 the border "
         "colour, line 6 the header colour, the board name's colour, the text colour, the "
-        "figures' colour and the background colour",
+        "information colour and the background colour",
         "tallymon.cfg:1: BBS: {dir}/BBS/users.dat: No such file or directory (the run stops with "
         "76 \"Path not found\")",
+        "tallymon.cfg:3: the SysOp answer out is neither y nor n, and only y or Y is yes: the run "
+        "would take it as no (write y or n)",
         "tallymon.cfg:5: the border colour y is not a number from 0 to 15 (the bulletin would "
         "hold |0y)",
         "tallymon.cfg:6: the background colour 11 is not a number from 0 to 7 (the bulletin "
@@ -124,6 +126,81 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
        config([](ConfigLines& c) { c.bbs_name = std::string(39, 'N'); }),
        {"tallymon.cfg:1: the board name is 39 characters; more than 38 break the bulletin's box "
         "(the title wraps)"}},
+      {"a byte-order mark before line 1",
+       [](const TempDir& d) {
+         write_file(d.file("tallymon.cfg"), "\xEF\xBB\xBF" + config_text(ConfigLines{}));
+       },
+       {"tallymon.cfg:1: the file begins with a UTF-8 byte-order mark (bytes EF BB BF), which the "
+        "bulletin's title would show as ∩╗┐ before the board name (save tallymon.cfg as plain "
+        "text without a byte-order mark, or write it again with tallyset)"}},
+      {"a board name in UTF-8, each character told once",
+       config([](ConfigLines& c) { c.bbs_name = "Caf\xC3\xA9 \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"; }),
+       {"tallymon.cfg:1: the board name \"Caf\xC3\xA9 \xC3\xA9t\xC3\xA9 \xE2\x82\xAC\" is written "
+        "in "
+        "UTF-8, and callers see each of its bytes as a code page 437 character: \xC3\xA9 would "
+        "show as ├⌐, \xE2\x82\xAC as Γé¼ (type the name in tallyset, which writes it in code page "
+        "437: \xC3\xA9 is the byte 0x82; code page 437 has no \xE2\x82\xAC)"}},
+      {"a board name in code page 437, box-drawing pairs included",
+       config([](ConfigLines& c) { c.bbs_name = "\xCD\xB3 Caf\x82 \xB3\xCD"; }),
+       {}},
+      {"~ in the user file's directory",
+       config([](ConfigLines& c) { c.users_dir = "~/bbs"; }),
+       {"tallymon.cfg:2: ~/bbs: tallymon does not expand ~ as a shell does; it takes the path as "
+        "it stands, under the directory tallymon runs in (write the whole path without ~)",
+        "tallymon.cfg:2: ~/bbs: {dir}/~/bbs/users.dat: No such file or directory (the run stops "
+        "with 76 \"Path not found\")"}},
+      {"a shell variable in the bulletins' name, its directory there",
+       [](const TempDir& d) {
+         ConfigLines c;
+         c.output_base = "${TEXT}/avg";
+         write_file(d.file("tallymon.cfg"), config_text(c));
+         testing::make_directory(d.file("${TEXT}"));
+       },
+       {"tallymon.cfg:3: ${TEXT}/avg: tallymon does not expand ${TEXT} as a shell does; it takes "
+        "the path as it stands, under the directory tallymon runs in (write the whole path "
+        "without ${TEXT})"}},
+      {"$NAME after a directory",
+       config([](ConfigLines& c) { c.users_dir = "./$BBS_HOME"; }),
+       {"tallymon.cfg:2: ./$BBS_HOME: tallymon does not expand $BBS_HOME as a shell does; it "
+        "takes the path as it stands, under the directory tallymon runs in (write the whole path "
+        "without $BBS_HOME)",
+        "tallymon.cfg:2: ./$BBS_HOME: {dir}/$BBS_HOME/users.dat: No such file or directory (the "
+        "run stops with 76 \"Path not found\")"}},
+      {"a short name's ~ and a $ before no name are plain characters",
+       config([](ConfigLines& c) { c.output_base = "AVG~1$"; }),
+       {}},
+      {"a bulletins' name ending in .ans",
+       config([](ConfigLines& c) { c.output_base = "out.ans"; }),
+       {"tallymon.cfg:3: the bulletins' name out.ans ends in .ans, but the run adds .ans and .asc "
+        "itself: it would write out.ans.ans and out.ans.asc (write out)"}},
+      {"a bulletins' name ending in .ASC",
+       config([](ConfigLines& c) { c.output_base = "AVG.ASC"; }),
+       {"tallymon.cfg:3: the bulletins' name AVG.ASC ends in .ASC, but the run adds .ans and .asc "
+        "itself: it would write AVG.ASC.ans and AVG.ASC.asc (write AVG)"}},
+      {"yes/no answers written as words",
+       config([](ConfigLines& c) {
+         c.include_sysop = "yes";
+         c.pause_at_end = "Yes";
+       }),
+       {"tallymon.cfg:4: the SysOp answer yes is neither y nor n, and only y or Y is yes: the run "
+        "would take it as no (write y or n)",
+        "tallymon.cfg:5: the pause answer Yes is neither y nor n, and only y or Y is yes: the run "
+        "would take it as no (write y or n)"}},
+      {"yes/no answers true and no",
+       config([](ConfigLines& c) {
+         c.include_sysop = "true";
+         c.pause_at_end = "no";
+       }),
+       {"tallymon.cfg:4: the SysOp answer true is neither y nor n, and only y or Y is yes: the run "
+        "would take it as no (write y or n)",
+        "tallymon.cfg:5: the pause answer no is neither y nor n, and only y or Y is yes: the run "
+        "would take it as no (write y or n)"}},
+      {"yes/no answers Y and N",
+       config([](ConfigLines& c) {
+         c.include_sysop = "Y";
+         c.pause_at_end = "N";
+       }),
+       {}},
       {"a DOS path without a drive map",
        config([](ConfigLines& c) { c.users_dir = "C:\\BBS\\DATA"; }),
        {"tallymon.cfg:2: C:\\BBS\\DATA: drive C: is not mapped (set TALLY_DRIVES, see "
@@ -216,8 +293,9 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
        "C=/nonexistent"},
       {"no tallymon.cfg",
        [](const TempDir& d) { std::remove(d.file("tallymon.cfg").c_str()); },
-       {"tallymon.cfg: {dir}/tallymon.cfg: No such file or directory (the run stops with 53 "
-        "\"File not found\")"}},
+       {"tallymon.cfg: {dir}/tallymon.cfg: No such file or directory (run tallymon in the "
+        "board's directory, where tallyset wrote tallymon.cfg) (the run stops with 53 \"File not "
+        "found\")"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

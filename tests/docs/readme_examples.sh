@@ -5,10 +5,10 @@
 #   readme_examples.sh README.md PROGRAM_DIR... -- MAKE_SAMPLE_DATA
 #
 # The examples are the README's ```sh blocks (run with sh -e) and ```crontab blocks (each line's
-# command, after the five time fields, run with sh as cron runs it: in the home directory, with
-# cron's environment alone, PATH=/usr/bin:/bin unless a PATH= line of the block says otherwise;
-# /usr/local/bin, where the programs are installed from source, stands for a directory that
-# holds the built programs). Each
+# command, after the five time fields and up to a "%" that is not "\%", run with sh as cron runs
+# it: in the home directory, with cron's environment alone, PATH=/usr/bin:/bin unless a PATH=
+# line of the block says otherwise; /usr/local/bin, where the programs are installed from
+# source, stands for a directory that holds the built programs). Each
 # block follows a comment "<!-- makes: FILE... -->" naming, relative to the home directory, the
 # files it creates or changes ("nothing" for none); the check fails unless the block exits with 0
 # and exactly those files are new or changed.
@@ -50,6 +50,20 @@ as_installed() {
 run_as_cron() {
   (cd "$HOME" && env -i HOME="$HOME" LOGNAME="$(id -un)" SHELL=/bin/sh \
      PATH="$(as_installed "$1")" sh -c "$(as_installed "$2")")
+}
+
+# A crontab line's command as cron hands it to sh: "\%" is a "%", and the first other "%" ends
+# the command (cron gives what follows it as standard input, which no example uses).
+cron_command() {
+  local text=$1 result=
+  while [ -n "$text" ]; do
+    case $text in
+      '\%'*) result+=%; text=${text:2} ;;
+      %*) break ;;
+      *) result+=${text:0:1}; text=${text:1} ;;
+    esac
+  done
+  printf '%s' "$result"
 }
 
 # The boards.
@@ -123,7 +137,7 @@ for ((i = 1; i <= count; i++)); do
           cron_path=${BASH_REMATCH[1]}
           continue
         fi
-        command=$(printf '%s\n' "$line" | sed -E 's/^([^ ]+ +){5}//')
+        command=$(cron_command "$(printf '%s\n' "$line" | sed -E 's/^([^ ]+ +){5}//')")
         run_as_cron "$cron_path" "$command" </dev/null >"$scratch/output" 2>&1 || status=$?
       done <<<"$text"
       ;;

@@ -24,6 +24,11 @@ std::string regex_quoted(const std::string& text) {
   return std::regex_replace(text, special, R"(\$&)");
 }
 
+// The cause of a missing tallymon.cfg, and where the SysOp finds it.
+constexpr const char* kNoConfigurationHere =
+    "No such file or directory (run tallymon in the board's directory, where tallyset wrote "
+    "tallymon.cfg)";
+
 // A directory with a configuration and a user file of two users, the SysOp counted.
 void prepare(const TempDir& dir) {
   write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{}));
@@ -131,7 +136,7 @@ TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
        [](const TempDir& d) { std::filesystem::remove(d.file("tallymon.cfg")); }, 53,
        "File not found",
        [](const TempDir& d) {
-         return "tallymon: " + d.file("tallymon.cfg") + ": No such file or directory";
+         return "tallymon: " + d.file("tallymon.cfg") + ": " + kNoConfigurationHere;
        }},
       {"user directory missing",
        [](const TempDir& d) {
@@ -217,9 +222,18 @@ TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
   ASSERT_EQ(status, exited_with(53));
   const CursorPosition end = session.cursor();
   ASSERT_GT(end.row, 0);
-  EXPECT_EQ(session.row_text(end.row - 1),
-            "tallymon: " + dir.file("tallymon.cfg") + ": No such file or directory");
-  EXPECT_EQ(session.row_text(end.row - 2), "Hit any key to return to system");
+  // The line is longer than a row: the terminal wraps it over the rows after the prompt.
+  int prompt_row = end.row - 1;
+  while (prompt_row > 0 && session.row_text(prompt_row) != "Hit any key to return to system")
+    --prompt_row;
+  std::string line;
+  for (int row = prompt_row + 1; row < end.row; ++row) {
+    std::string text = session.row_text(row);
+    if (row + 1 < end.row) text.resize(80, ' ');
+    line += text;
+  }
+  EXPECT_EQ(line, "tallymon: " + dir.file("tallymon.cfg") + ": " + kNoConfigurationHere);
+  EXPECT_EQ(session.row_text(prompt_row), "Hit any key to return to system");
   EXPECT_TRUE(session.screen().pen_is_default());
 }
 
