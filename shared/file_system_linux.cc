@@ -43,7 +43,7 @@ int read_names(DIR* dir, std::vector<std::string>& names) {
   names.clear();
   for (;;) {
     errno = 0;
-    const dirent* entry = ::readdir(dir);
+    const dirent* entry = retry_interrupted([&] { return ::readdir(dir); });
     if (entry == nullptr) break;
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
@@ -224,7 +224,7 @@ int follow_link(Walk& walk, const std::string& name, int error, std::deque<std::
   const std::string link_path = walk.path_of(name);
   if (const int r = walk.step_to(link.st_uid, link_path); r < 0) return r;
   struct stat dir {};
-  if (::fstat(walk.directory, &dir) < 0) return failed();
+  if (retry_interrupted([&] { return ::fstat(walk.directory, &dir); }) < 0) return failed();
   // Where anyone may put a link, only a link of the caller or of the directory's owner leads
   // anywhere: otherwise another user could point the write at a file of the caller's.
   const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
@@ -248,7 +248,8 @@ int follow_link(Walk& walk, const std::string& name, int error, std::deque<std::
         retry_interrupted([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); });
     if (root < 0) return failed();
     struct stat top {};
-    if (::fstat(root, &top) < 0 || walk.step_to(top.st_uid, "/") < 0) {
+    if (retry_interrupted([&] { return ::fstat(root, &top); }) < 0 ||
+        walk.step_to(top.st_uid, "/") < 0) {
       const int r = walk.refusal.empty() ? failed() : -EACCES;
       ::close(root);
       return r;
@@ -315,7 +316,7 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
   struct stat top {};
   if (known != nullptr) {
     top = *known;
-  } else if (::fstat(walk.directory, &top) < 0) {
+  } else if (retry_interrupted([&] { return ::fstat(walk.directory, &top); }) < 0) {
     const int r = failed();
     ::close(walk.directory);
     return r;
@@ -355,7 +356,9 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
       if (next >= 0) {
         struct stat st {};
         const std::string entry_path = walk.path_of(name);
-        r = ::fstat(next, &st) < 0 ? failed() : walk.step_to(st.st_uid, entry_path);
+        r = retry_interrupted([&] { return ::fstat(next, &st); }) < 0
+                ? failed()
+                : walk.step_to(st.st_uid, entry_path);
         ::close(r < 0 ? next : walk.directory);
         if (r < 0) return give_up(r);
         walk.directory = next;
@@ -397,7 +400,7 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
       // A regular file is replaced by a rename in a directory the walk reached safely, which
       // its owner could do as well: only an entry written in place must be a safe step.
       struct stat st {};
-      r = ::fstat(fd, &st) < 0 ? failed() : 0;
+      r = retry_interrupted([&] { return ::fstat(fd, &st); }) < 0 ? failed() : 0;
       if (r == 0 && !S_ISREG(st.st_mode)) r = walk.step_to(st.st_uid, walk.path_of(name));
       if (r == 0 && S_ISREG(st.st_mode)) r = read_attributes(fd, out.attributes);
       if (r < 0) {
@@ -446,7 +449,8 @@ class PosixFileSystem final : public EveryFileInterface {
     if (fd < 0) return failed();
     // Reading a directory opens fine on this platform; the file layer wants it refused like a
     // write to it would be. And the name may have been replaced since it was looked at.
-    if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || (input && !S_ISREG(st.st_mode)))) {
+    if (retry_interrupted([&] { return ::fstat(fd, &st); }) == 0 &&
+        (S_ISDIR(st.st_mode) || (input && !S_ISREG(st.st_mode)))) {
       ::close(fd);
       return input ? -kNotRegularFile : -EISDIR;
     }
@@ -523,14 +527,14 @@ class PosixFileSystem final : public EveryFileInterface {
   }
 
   int list_directory(const std::string& path, std::vector<std::string>& names) override {
-    DIR* dir = ::opendir(path.c_str());
+    DIR* dir = retry_interrupted([&] { return ::opendir(path.c_str()); });
     if (dir == nullptr) return failed();
     return read_names(dir, names);
   }
 
   int current_directory(std::string& out) override {
     std::vector<char> text(PATH_MAX);
-    while (::getcwd(text.data(), text.size()) == nullptr) {
+    while (retry_interrupted([&] { return ::getcwd(text.data(), text.size()); }) == nullptr) {
       if (errno != ERANGE) return failed();
       text.resize(text.size() * 2);
     }
@@ -552,7 +556,7 @@ class PosixFileSystem final : public EveryFileInterface {
     const std::size_t slash = path.rfind('/');
     const std::string parent =
         slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-    if (::fstat(directory, &held) < 0 ||
+    if (retry_interrupted([&] { return ::fstat(directory, &held); }) < 0 ||
         retry_interrupted([&] { return ::stat(parent.c_str(), &named); }) < 0 ||
         held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
       ::close(directory);
@@ -584,7 +588,8 @@ class PosixFileSystem final : public EveryFileInterface {
     // then given up for another.
     struct stat st {};
     const int locked = lock_for_writing(fd);
-    if (locked == -EAGAIN || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
+    if (locked == -EAGAIN ||
+        (retry_interrupted([&] { return ::fstat(fd, &st); }) == 0 && st.st_nlink == 0)) {
       if (locked == -EAGAIN)
         retry_interrupted([&] { return ::unlinkat(directory, name.c_str(), 0); });
       ::close(fd);
@@ -643,7 +648,8 @@ class PosixFileSystem final : public EveryFileInterface {
   }
 
   int may_create_in(int directory) override {
-    const int r = ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS);
+    const int r =
+        retry_interrupted([&] { return ::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS); });
     return r < 0 ? failed() : 0;
   }
 
@@ -674,7 +680,7 @@ class PosixFileSystem final : public EveryFileInterface {
     });
     if (fd < 0) return failed();
     struct stat st {};
-    if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
+    if (retry_interrupted([&] { return ::fstat(fd, &st); }) < 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return -EAGAIN;  // not a temporary file this program made
     }
@@ -699,7 +705,7 @@ class PosixFileSystem final : public EveryFileInterface {
     const int fd = retry_interrupted(
         [&] { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return failed();
-    DIR* dir = ::fdopendir(fd);
+    DIR* dir = retry_interrupted([&] { return ::fdopendir(fd); });
     if (dir == nullptr) {
       const int error = errno;
       ::close(fd);
