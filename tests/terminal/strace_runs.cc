@@ -28,6 +28,13 @@ std::string find_strace() {
 // strace traces a small program and fails one of its calls, and shows the stack of each call;
 // otherwise the reason why not.
 std::string probe(const std::string& strace) {
+#if defined(__SANITIZE_ADDRESS__)
+  return "the address sanitizer's leak check cannot run in a traced process";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return "the address sanitizer's leak check cannot run in a traced process";
+#endif
+#endif
   if (strace.empty()) return "strace is not installed (scripts/require-packages build)";
   TempDir dir;
   const std::string trace = dir.file("probe.trace");

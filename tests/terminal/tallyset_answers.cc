@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 
 namespace tally::testing {
@@ -19,16 +20,16 @@ bool answer_every_question(PtySession& session) {
   return true;
 }
 
-void make_answered_board(const TempDir& board) {
-  make_directory(board.file("data"));
-  make_directory(board.file("text"));
+void make_answered_board(const std::string& board) {
+  make_directory(board + "/data");
+  make_directory(board + "/text");
   User sysop;
   sysop.name = "Sysop";
   sysop.logons = 10;
   User caller;
   caller.name = "Caller";
   caller.logons = 20;
-  write_file(board.file("data/USERS.DAT"), user_file({sysop, caller}));
+  write_file(board + "/data/USERS.DAT", user_file({sysop, caller}));
 }
 
 }  // namespace tally::testing

@@ -2,7 +2,8 @@
 /// tallyset's dialog answered at the terminal as a person does: each answer typed once its
 /// question shows.
 
-#include "support/temp_dir.h"
+#include <string>
+
 #include "terminal/pty_session.h"
 
 namespace tally::testing {
@@ -28,6 +29,6 @@ bool answer_every_question(PtySession& session);
 
 /// What those answers name, in `board`: data/USERS.DAT of two users and the directory text, so
 /// that tallymon would find nothing to say about them.
-void make_answered_board(const TempDir& board);
+void make_answered_board(const std::string& board);
 
 }  // namespace tally::testing

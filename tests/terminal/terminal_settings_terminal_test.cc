@@ -83,7 +83,7 @@ TEST(TerminalSettings, SettingsThatCannotBeGivenBackAreTold) {
   if (!strace_unavailable().empty()) GTEST_SKIP() << strace_unavailable();
   TempDir traces;
   TempDir board;
-  make_answered_board(board);
+  make_answered_board(board.path());
   int occurrence = 0;
   std::string fine_error;
   std::string fine_config;
@@ -118,7 +118,7 @@ TEST(TerminalSettings, SettingsThatCannotBeGivenBackAreTold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     TempDir fresh;
-    make_answered_board(fresh);
+    make_answered_board(fresh.path());
     PtySession session(under_strace(
         injected(traces.file(c.error), "ioctl", c.error, occurrence, TALLYSET_PATH, {}), fresh));
     ASSERT_TRUE(answer_every_question(session));
