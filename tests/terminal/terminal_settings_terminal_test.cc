@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,59 +77,85 @@ TEST(TerminalSettings, SettingsThatCannotBeReadStopTheDialogBeforeItDraws) {
   EXPECT_FALSE(file_exists(board.file("tallymon.cfg")));
 }
 
+// The occurrence of the last tcsetattr (ioctl TCSETS) among the ioctls of the trace at `path`.
+int last_tcsetattr(const std::string& path) {
+  int occurrence = 0;
+  for (const TracedCall& call : read_trace(path)) {
+    if (call.line.find("TCSETS") != std::string::npos) occurrence = call.occurrence;
+  }
+  return occurrence;
+}
+
+// Whether the fault of the trace at `path` fell on the last tcsetattr: after it only its own
+// repeat, when `repeated`.
+bool fault_on_last_tcsetattr(const std::string& path, bool repeated) {
+  int after = -1;  // the tcsetattr calls after the injected one
+  for (const TracedCall& call : read_trace(path)) {
+    if (call.line.find("TCSETS") == std::string::npos) continue;
+    if (call.line.find("(INJECTED)") != std::string::npos) {
+      after = 0;
+    } else if (after >= 0) {
+      ++after;
+    }
+  }
+  return after == (repeated ? 1 : 0);
+}
+
 // The last tcsetattr, which gives the terminal back after every question is answered: an
 // interruption is repeated (the run as without it, the terminal's own settings back); EIO is told
 // with the way to reset the terminal, which stays as it is, and the fine run ends with 57.
+// The ioctls before it include one per update of the screen, so where the keys of an answer came
+// in two reads the count differs from the learning run's: the run is then learned and made
+// again.
 TEST(TerminalSettings, SettingsThatCannotBeGivenBackAreTold) {
   if (!strace_unavailable().empty()) GTEST_SKIP() << strace_unavailable();
-  TempDir traces;
-  TempDir board;
-  make_answered_board(board.path());
-  int occurrence = 0;
-  std::string fine_error;
-  std::string fine_config;
-  {
-    PtySession session(
-        under_strace(traced(traces.file("learn"), "ioctl", TALLYSET_PATH, {}), board));
-    ASSERT_TRUE(answer_every_question(session));
-    ASSERT_EQ(session.wait_exit(), exited_with(0));
-    fine_error = session.captured_error();
-    EXPECT_EQ(fine_error, "");  // tallymon would find nothing to say about these answers
-    fine_config = read_file(board.file("tallymon.cfg"));
-    const std::vector<TracedCall> calls = read_trace(traces.file("learn"));
-    for (std::size_t i = first_own_call(calls); i < calls.size(); ++i) {
-      if (calls[i].line.find("TCSETS") != std::string::npos) occurrence = calls[i].occurrence;
-    }
-    ASSERT_GT(occurrence, 0) << "no tcsetattr in the trace";
-  }
   struct Case {
     const char* error;
     int status;
-    std::string error_lines;
+    std::string error_line;
     bool given_back;
   };
   const Case cases[] = {
-      {"EINTR", 0, fine_error, true},
+      {"EINTR", 0, "", true},
       {"EIO", 57,
-       fine_error +
-           "tallyset: standard input: the terminal's settings cannot be given back (tcsetattr: " +
-           std::strerror(EIO) + "); `stty sane` resets them\n",
+       "tallyset: standard input: the terminal's settings cannot be given back (tcsetattr: " +
+           std::string(std::strerror(EIO)) + "); `stty sane` resets them\n",
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    TempDir fresh;
-    make_answered_board(fresh.path());
-    PtySession session(under_strace(
-        injected(traces.file(c.error), "ioctl", c.error, occurrence, TALLYSET_PATH, {}), fresh));
-    ASSERT_TRUE(answer_every_question(session));
-    EXPECT_EQ(session.wait_exit(), exited_with(c.status));
-    EXPECT_TRUE(fault_injected(traces.file(c.error)));
-    EXPECT_EQ(session.captured_error(), c.error_lines);
-    EXPECT_EQ(read_file(fresh.file("tallymon.cfg")), fine_config);
-    const TerminalSettings left = session.terminal_settings();
-    EXPECT_EQ(left.echo, c.given_back);
-    EXPECT_EQ(left.canonical, c.given_back);
+    bool landed = false;
+    for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+      TempDir traces;
+      TempDir board;
+      make_answered_board(board.path());
+      PtySession learning(
+          under_strace(traced(traces.file("learn"), "ioctl", TALLYSET_PATH, {}), board));
+      ASSERT_TRUE(answer_every_question(learning));
+      ASSERT_EQ(learning.wait_exit(), exited_with(0));
+      // tallymon would find nothing to say about these answers: no line of the dialog's own.
+      ASSERT_EQ(learning.captured_error(), "");
+      const std::string fine_config = read_file(board.file("tallymon.cfg"));
+      const int occurrence = last_tcsetattr(traces.file("learn"));
+      ASSERT_GT(occurrence, 0) << "no tcsetattr in the trace";
+
+      TempDir fresh;
+      make_answered_board(fresh.path());
+      const std::string trace = traces.file(c.error);
+      PtySession session(
+          under_strace(injected(trace, "ioctl", c.error, occurrence, TALLYSET_PATH, {}), fresh));
+      ASSERT_TRUE(answer_every_question(session));
+      const std::optional<ExitStatus> status = session.wait_exit();
+      landed = fault_on_last_tcsetattr(trace, c.error == std::string("EINTR"));
+      if (!landed) continue;
+      EXPECT_EQ(status, exited_with(c.status));
+      EXPECT_EQ(session.captured_error(), c.error_line);
+      EXPECT_EQ(read_file(fresh.file("tallymon.cfg")), fine_config);
+      const TerminalSettings left = session.terminal_settings();
+      EXPECT_EQ(left.echo, c.given_back);
+      EXPECT_EQ(left.canonical, c.given_back);
+    }
+    EXPECT_TRUE(landed) << "the fault never fell on the last tcsetattr";
   }
 }
 
