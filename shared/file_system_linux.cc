@@ -887,7 +887,7 @@ class PosixFileSystem final : public EveryFileInterface {
     const int fd = retry_interrupted(
         [&] { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return failed();
-    DIR* dir = ::fdopendir(fd);
+    DIR* dir = retry_interrupted([&] { return ::fdopendir(fd); });
     if (dir == nullptr) {
       const int error = errno;
       ::close(fd);

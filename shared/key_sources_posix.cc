@@ -2,8 +2,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "shared/interrupted_calls.h"
 #include "shared/key_sources_posix.h"
 
@@ -28,9 +26,10 @@ bool TerminalKeySource::wait_for_input(int timeout_ms) {
   if (wake_fd_ < 0) return timeout_ms < 0 || wait_readable(fd_, timeout_ms);
   for (;;) {
     pollfd p[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const int n = poll(p, 2, timeout_ms);
-    if (n < 0 && errno == EINTR) continue;  // the signal's wake-up byte follows at once
-    if (n < 0) return true;                 // the read that follows reports it
+    // After an interruption the signal's wake-up byte is there at once; a wait repeated starts
+    // its time again, which only lengthens it.
+    const int n = retry_interrupted([&] { return poll(p, 2, timeout_ms); });
+    if (n < 0) return true;  // the read that follows reports it
     if (n == 0) return false;
     if (p[1].revents != 0) {
       on_wake_();
@@ -75,7 +74,7 @@ std::optional<Key> TerminalKeySource::next_key() {
 void TerminalKeySource::discard_pending() {
   keys_.clear();
   decoder_ = KeyDecoder{};
-  tcflush(fd_, TCIFLUSH);
+  retry_interrupted([&] { return tcflush(fd_, TCIFLUSH); });
   // Bytes the terminal driver passed on after the flush began are drained too.
   unsigned char bytes[256];
   while (wait_readable(fd_, 0)) {

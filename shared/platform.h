@@ -49,6 +49,17 @@ class TerminalGuard {
   /// Readable when take_events has something: a key loop waits on it beside the keyboard.
   /// -1 where there is none (not entered, or a system without such events).
   virtual int wake_handle() const = 0;
+
+  /// A setting of standard input's terminal that could not be read, changed or given back.
+  struct Failure {
+    enum class Step { none, reading, changing, giving_back };
+    Step step = Step::none;
+    const char* call = nullptr;  // the system call that failed, as its manual names it
+    int errno_value = 0;
+  };
+  /// The failure of the last enter (which then changed nothing) or restore, once; Step::none
+  /// when there was none or it has been taken.
+  virtual Failure take_failure() { return {}; }
 };
 
 /// Standard output as the place to draw the console on, taken once at start.

@@ -1,5 +1,6 @@
 // The platform of POSIX: a terminal in raw mode (TerminalRestore, terminal_posix.cc), drawn on by
 // TerminalPresenter, its keys decoded by TerminalKeySource (key_sources_posix.cc).
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "shared/drive_map.h"
+#include "shared/interrupted_calls.h"
 #include "shared/key_sources_posix.h"
 #include "shared/platform.h"
 #include "shared/terminal.h"
@@ -14,17 +16,24 @@
 namespace tally {
 namespace {
 
+// Whether `fd` is a terminal: isatty's own test (the terminal's settings can be read), repeated
+// while interrupted, where isatty would call an interrupted test no terminal.
+bool is_terminal(int fd) {
+  termios settings{};
+  return retry_interrupted([&] { return tcgetattr(fd, &settings); }) == 0;
+}
+
 class PosixPlatform final : public Platform {
  public:
   const char* drive_map_text() override { return std::getenv(kDriveMapVariable); }
 
-  bool input_is_terminal() override { return isatty(STDIN_FILENO) == 1; }
+  bool input_is_terminal() override { return is_terminal(STDIN_FILENO); }
 
   OutputScreen output_screen() override {
     term_ = std::getenv("TERM");
     size_ = terminal_size(STDOUT_FILENO);
     OutputScreen screen;
-    screen.is_terminal = isatty(STDOUT_FILENO) == 1;
+    screen.is_terminal = is_terminal(STDOUT_FILENO);
     if (!can_draw_on(term_, size_)) screen.refusal = terminal_refusal(term_, size_);
     screen.cursor_shapes = terminal_has_cursor_shapes(term_);
     cursor_shapes_ = screen.cursor_shapes;

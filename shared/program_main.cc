@@ -11,6 +11,27 @@
 #include "shared/transcript.h"
 
 namespace tally {
+namespace {
+
+// The line of a terminal setting that could not be read, changed or given back, and the exit
+// status it gives: a failing device, as a file's read would be (57 for EIO).
+std::string terminal_failure_line(const std::string& module,
+                                  const TerminalGuard::Failure& failure) {
+  using Step = TerminalGuard::Failure::Step;
+  std::string line = command_name(module) + ": standard input: the terminal's settings cannot be ";
+  line += failure.step == Step::reading    ? "read"
+          : failure.step == Step::changing ? "changed"
+                                           : "given back";
+  line += std::string(" (") + failure.call + ": " + std::strerror(failure.errno_value) + ")";
+  if (failure.step == Step::giving_back) line += "; `stty sane` resets them";
+  return line + "\n";
+}
+
+int terminal_failure_status(const TerminalGuard::Failure& failure) {
+  return error_for_errno(failure.errno_value, ChannelMode::sequential_input, FileStep::reading);
+}
+
+}  // namespace
 
 int run_main(const std::string& module, const MainOptions& options,
              const std::function<void(Program&)>& body) {
@@ -54,6 +75,13 @@ int run_main(Platform& platform, const std::string& module, const MainOptions& m
   modes.cursor_shapes = screen.cursor_shapes;
   TerminalGuard& terminal = platform.terminal();
   terminal.enter(modes);
+  // Keys could not be read one at a time, nor typed lines be told ended: nothing is drawn and
+  // nothing is run.
+  if (const TerminalGuard::Failure failure = terminal.take_failure();
+      failure.step != TerminalGuard::Failure::Step::none) {
+    platform.write_error(terminal_failure_line(module, failure));
+    return terminal_failure_status(failure);
+  }
 
   int output_errno = 0;  // the first failed write of the transcript
   std::unique_ptr<ConsolePresenter> presenter;
@@ -89,6 +117,12 @@ int run_main(Platform& platform, const std::string& module, const MainOptions& m
     platform.write_error(command_name(module) + ": warning: " + warning + "\n");
   if (!outcome.error_cause.empty()) platform.write_error(outcome.error_cause + "\n");
   int status = exit_status(outcome);
+  // A run that was fine does not end in 0 with the terminal left in the program's settings.
+  if (const TerminalGuard::Failure failure = terminal.take_failure();
+      failure.step != TerminalGuard::Failure::Step::none) {
+    platform.write_error(terminal_failure_line(module, failure));
+    if (status == 0) status = terminal_failure_status(failure);
+  }
   if (output_errno != 0) {
     platform.write_error(command_name(module) +
                          ": standard output: " + std::strerror(output_errno) + "\n");

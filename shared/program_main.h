@@ -25,8 +25,11 @@ struct MainOptions {
 /// of standard input) - a program that does not need the screen changes the input's modes only
 /// when it also draws on the terminal. A program that needs the screen, at a terminal that is
 /// too small or dumb, says so on standard error and returns kUsageErrorExitStatus (2) without doing
-/// anything. Otherwise runs `body` through run_program, restores the terminal and writes the
-/// error's line to standard error. `module` is the eight-character module name of the error
+/// anything. A terminal whose settings cannot be read or changed is said so on standard error
+/// (standard input, the call, its cause) and ends the run before anything is drawn, with the
+/// error of a failing device (57 for EIO). Otherwise runs `body` through run_program, restores
+/// the terminal and writes the error's line to standard error; settings that cannot be given
+/// back are said so after it, and a run that was fine then ends with that error's number. `module` is the eight-character module name of the error
 /// report. Returns the exit status: 0, the error number, 130 after the break end, or 2.
 /// Made on the platform of this process (native_platform).
 int run_main(const std::string& module, const MainOptions& options,

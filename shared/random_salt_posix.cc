@@ -1,10 +1,10 @@
 #include <sys/random.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <random>
 
 #include "shared/file_channels.h"
+#include "shared/interrupted_calls.h"
 
 namespace tally {
 
@@ -13,10 +13,7 @@ namespace tally {
 // seeded once by the random_device takes over.
 std::uint64_t random_salt() {
   std::uint64_t salt = 0;
-  long got = 0;
-  do {
-    got = getrandom(&salt, sizeof salt, GRND_NONBLOCK);
-  } while (got < 0 && errno == EINTR);
+  const long got = retry_interrupted([&] { return getrandom(&salt, sizeof salt, GRND_NONBLOCK); });
   if (got == static_cast<long>(sizeof salt)) return salt;
   static std::mt19937_64 salts{std::random_device{}()};
   return salts();

@@ -36,9 +36,13 @@ class TerminalRestore final : public TerminalGuard {
   /// signals above (a signal the process ignores stays ignored). The handlers of the ending
   /// signals and crashes are installed even when no setting changes: they also remove the named
   /// temporary files of output files still open. Call once, before any output. A terminal whose
-  /// settings cannot be read is left as it is.
+  /// settings cannot be read or changed (after the repeats of an interrupted call) is left as
+  /// it is, nothing else is done, and take_failure tells the call and its errno.
   void enter(const TerminalModes& modes) override;
+  /// Gives the settings back, the tcsetattr repeated while interrupted; a failure is kept for
+  /// take_failure. (The signal handlers' own restore does not repeat it: see give_back.)
   void restore() override;
+  Failure take_failure() override;
   void note_row_below(int row, int terminal_rows) override;
   /// The bytes that move the cursor to the row noted.
   std::string_view move_below() const;
@@ -49,6 +53,7 @@ class TerminalRestore final : public TerminalGuard {
 
  private:
   std::unique_ptr<Saved> saved_;
+  Failure failure_;
 };
 
 /// Whether a terminal of type `term` (the TERM variable, may be null) shows cursor shapes; the

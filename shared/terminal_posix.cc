@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "shared/file_system.h"
 #include "shared/interrupted_calls.h"
@@ -80,7 +81,7 @@ int raw_write(int fd, const char* data, std::size_t size) {
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         pollfd p{fd, POLLOUT, 0};
-        if (poll(&p, 1, 1000) > 0) continue;
+        if (retry_interrupted([&] { return poll(&p, 1, 1000); }) > 0) continue;
       }
       return errno;
     }
@@ -92,9 +93,13 @@ int raw_write(int fd, const char* data, std::size_t size) {
 }
 
 // The terminal as it was before the program, the cursor below the text when `go_below`.
-// Async-signal-safe, as is everything down to on_continue. A tcsetattr here is not repeated:
-// from the background it raises SIGTTOU, which stops the process until it is continued.
-void give_back(const TerminalRestore::Saved& saved, bool go_below) {
+// Async-signal-safe, as is everything down to on_continue. Returns 0, or the errno of the
+// tcsetattr that failed. With `repeat` an interrupted tcsetattr is repeated: the program's own
+// restore, where an interruption is a signal whose handler has run (a stop from the background
+// included: the process goes on only when continued). A signal handler's restore does not
+// repeat it: from the background each attempt raises SIGTTOU again, and an ending signal must
+// not leave the process stopped.
+int give_back(const TerminalRestore::Saved& saved, bool go_below, bool repeat) {
   if (saved.output_changed) {
     if (go_below) {
       const int slot = saved.below_slot.load(std::memory_order_acquire);
@@ -103,7 +108,9 @@ void give_back(const TerminalRestore::Saved& saved, bool go_below) {
     }
     raw_write(STDOUT_FILENO, saved.restore, saved.restore_length);
   }
-  if (saved.input_changed) tcsetattr(STDIN_FILENO, TCSANOW, &saved.input);
+  if (!saved.input_changed) return 0;
+  const auto set = [&] { return tcsetattr(STDIN_FILENO, TCSANOW, &saved.input); };
+  return (repeat ? retry_interrupted(set) : set()) == 0 ? 0 : errno;
 }
 
 // The program's settings again, after a stop.
@@ -112,15 +119,17 @@ void take_again(const TerminalRestore::Saved& saved) {
   if (saved.output_changed) raw_write(STDOUT_FILENO, "\x1b[?7l", 5);
 }
 
-void restore_saved(TerminalRestore::Saved* saved, bool go_below) {
-  if (saved == nullptr || saved->active.exchange(0) == 0) return;
-  give_back(*saved, go_below);
+// Returns 0, or the errno of the tcsetattr that failed.
+int restore_saved(TerminalRestore::Saved* saved, bool go_below, bool repeat) {
+  if (saved == nullptr || saved->active.exchange(0) == 0) return 0;
+  return give_back(*saved, go_below, repeat);
 }
 
 void wake_key_loop(const TerminalRestore::Saved& saved) {
   if (saved.wake[1] >= 0) {
     const char byte = 1;
-    (void)!write(saved.wake[1], &byte, 1);  // a full pipe already wakes it
+    // A full pipe already wakes it.
+    (void)!retry_interrupted([&] { return write(saved.wake[1], &byte, 1); });
   }
 }
 
@@ -148,7 +157,7 @@ void take_default_action(int signal_number) {
 // output files still open are removed, then the signal ends the process.
 void on_ending_signal(int signal_number) {
   const int saved_errno = errno;
-  restore_saved(g_registered.load(), true);
+  restore_saved(g_registered.load(), true, false);
   remove_pending_temporary_files();
   take_default_action(signal_number);
   errno = saved_errno;
@@ -167,7 +176,7 @@ void take_terminal_again() {
 void on_stop(int signal_number) {
   const int saved_errno = errno;
   TerminalRestore::Saved* saved = g_registered.load();
-  if (saved != nullptr && saved->active.load() != 0) give_back(*saved, true);
+  if (saved != nullptr && saved->active.load() != 0) give_back(*saved, true, false);
   take_default_action(signal_number);  // stopped here until SIGCONT
   sigset_t none;
   sigemptyset(&none);
@@ -195,7 +204,7 @@ void on_resize(int) {
 }
 
 void restore_at_exit() {
-  restore_saved(g_registered.load(), true);
+  restore_saved(g_registered.load(), true, true);
 }
 
 // The handlers of the ending signals, and with `terminal` those of this process's terminal (stop,
@@ -255,7 +264,11 @@ TerminalRestore::~TerminalRestore() {
 
 void TerminalRestore::enter(const TerminalModes& modes) {
   Saved& saved = *saved_;
-  if (modes.input && tcgetattr(STDIN_FILENO, &saved.input) == 0) {
+  if (modes.input) {
+    if (retry_interrupted([&] { return tcgetattr(STDIN_FILENO, &saved.input); }) != 0) {
+      failure_ = {Failure::Step::reading, "tcgetattr", errno};
+      return;
+    }
     termios raw = saved.input;
     // Every key arrives at once and unchanged: no echo, no line editing, Enter as 0x0D, Ctrl-S,
     // Ctrl-Q, Ctrl-V and Ctrl-O as bytes.
@@ -266,8 +279,11 @@ void TerminalRestore::enter(const TerminalModes& modes) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     saved.raw = raw;
-    if (retry_interrupted([&] { return tcsetattr(STDIN_FILENO, TCSANOW, &raw); }) == 0)
-      saved.input_changed = true;
+    if (retry_interrupted([&] { return tcsetattr(STDIN_FILENO, TCSANOW, &raw); }) != 0) {
+      failure_ = {Failure::Step::changing, "tcsetattr", errno};
+      return;
+    }
+    saved.input_changed = true;
   }
   if (modes.output) {
     saved.output_changed = true;
@@ -279,10 +295,11 @@ void TerminalRestore::enter(const TerminalModes& modes) {
   // the named temporary files of output files still open.
   const bool changed = saved.input_changed || saved.output_changed;
   if (changed) {
-    if (pipe(saved.wake) == 0) {
+    if (retry_interrupted([&] { return pipe(saved.wake); }) == 0) {
       for (int fd : saved.wake) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        const int flags = retry_interrupted([&] { return fcntl(fd, F_GETFL); });
+        retry_interrupted([&] { return fcntl(fd, F_SETFL, flags | O_NONBLOCK); });
+        retry_interrupted([&] { return fcntl(fd, F_SETFD, FD_CLOEXEC); });
       }
     } else {
       saved.wake[0] = saved.wake[1] = -1;
@@ -298,7 +315,12 @@ void TerminalRestore::enter(const TerminalModes& modes) {
 }
 
 void TerminalRestore::restore() {
-  restore_saved(saved_.get(), false);
+  if (const int failed = restore_saved(saved_.get(), false, true); failed != 0)
+    failure_ = {Failure::Step::giving_back, "tcsetattr", failed};
+}
+
+TerminalGuard::Failure TerminalRestore::take_failure() {
+  return std::exchange(failure_, Failure{});
 }
 
 void TerminalRestore::note_row_below(int row, int terminal_rows) {
@@ -322,7 +344,7 @@ TerminalRestore::Events TerminalRestore::take_events() {
   Saved& saved = *saved_;
   if (saved.wake[0] >= 0) {
     char bytes[64];
-    while (read(saved.wake[0], bytes, sizeof bytes) > 0) {
+    while (retry_interrupted([&] { return read(saved.wake[0], bytes, sizeof bytes); }) > 0) {
     }
   }
   Events events;
@@ -337,7 +359,7 @@ int TerminalRestore::wake_handle() const {
 
 TerminalSize terminal_size(int fd) {
   winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  if (retry_interrupted([&] { return ioctl(fd, TIOCGWINSZ, &size); }) != 0) return {};
   return {size.ws_col, size.ws_row};
 }
 

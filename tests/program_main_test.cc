@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/platform.h"
@@ -22,20 +23,31 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+using Failure = TerminalGuard::Failure;
+
 class RecordingGuard final : public TerminalGuard {
  public:
-  explicit RecordingGuard(Log& log) : log_(log) {}
+  RecordingGuard(Log& log, Failure entering, Failure restoring)
+      : log_(log), entering_(entering), restoring_(restoring) {}
   void enter(const TerminalModes& modes) override {
     log_.push_back(std::string("enter") + (modes.input ? " input" : "") +
                    (modes.output ? " output" : "") + (modes.break_key_is_input ? " break" : ""));
+    pending_ = entering_;
   }
-  void restore() override { log_.push_back("restore"); }
+  void restore() override {
+    log_.push_back("restore");
+    if (pending_.step == Failure::Step::none) pending_ = restoring_;
+  }
+  Failure take_failure() override { return std::exchange(pending_, Failure{}); }
   void note_row_below(int, int) override {}
   Events take_events() override { return {}; }
   int wake_handle() const override { return -1; }
 
  private:
   Log& log_;
+  Failure entering_;
+  Failure restoring_;
+  Failure pending_;
 };
 
 class NoKeys final : public KeySource {
@@ -60,6 +72,8 @@ struct FakeFacts {
   bool input_is_terminal = false;
   OutputScreen screen{};
   int output_errno = 0;  // what every write of standard output fails with
+  Failure entering{};    // what the guard's enter fails with
+  Failure restoring{};   // what its restore fails with
 };
 
 class FakePlatform final : public Platform {
@@ -90,7 +104,7 @@ class FakePlatform final : public Platform {
 
  private:
   FakeFacts facts_;
-  RecordingGuard guard_{log};
+  RecordingGuard guard_{log, facts_.entering, facts_.restoring};
 };
 
 void say_done(Program& program) {
@@ -183,6 +197,74 @@ TEST(RunMain, PolicyOverThePlatform) {
   for (const Case& c : cases) {
     FakePlatform platform(c.facts);
     EXPECT_EQ(run_main(platform, "TALLYMON", c.options, c.body), c.status) << c.name;
+    EXPECT_EQ(platform.log, c.log) << c.name;
+  }
+}
+
+// A terminal whose settings cannot be read or changed is no place for the dialog: before
+// anything is drawn or run, the line names standard input, the call and its cause, and the status
+// is the error of a failing device. One whose settings cannot be given back says so after the
+// run's own lines, with the way to reset them; a run that was fine then does not end in 0.
+TEST(RunMain, TerminalSettingsThatFail) {
+  const std::string io_error = std::strerror(EIO);
+  const Failure read_failed{Failure::Step::reading, "tcgetattr", EIO};
+  const Failure change_failed{Failure::Step::changing, "tcsetattr", ENXIO};
+  const Failure give_back_failed{Failure::Step::giving_back, "tcsetattr", EIO};
+  const FakeFacts dialog_terminal{.input_is_terminal = true, .screen = kTerminal};
+  const MainOptions dialog{.break_key_is_input = true, .needs_screen = true};
+  struct Case {
+    const char* name;
+    FakeFacts facts;
+    void (*body)(Program&);
+    int status;
+    Log log;
+  };
+  FakeFacts unreadable = dialog_terminal;
+  unreadable.entering = read_failed;
+  FakeFacts unchangeable = dialog_terminal;
+  unchangeable.entering = change_failed;
+  FakeFacts kept = dialog_terminal;
+  kept.restoring = give_back_failed;
+  FakeFacts kept_redirected{.restoring = give_back_failed};
+  const Case cases[] = {
+      {"settings that cannot be read: 57 (Device I/O error), nothing drawn or run",
+       unreadable,
+       say_done,
+       57,
+       {"prepare", "enter input output break",
+        "stderr: tallymon: standard input: the terminal's settings cannot be read (tcgetattr: " +
+            io_error + ")\n"}},
+      {"settings that cannot be changed: the errno's device error (68 for ENXIO)",
+       unchangeable,
+       say_done,
+       68,
+       {"prepare", "enter input output break",
+        "stderr: tallymon: standard input: the terminal's settings cannot be changed (tcsetattr: " +
+            std::string(std::strerror(ENXIO)) + ")\n"}},
+      {"settings not given back after a fine run: 57, the line after the restore",
+       kept,
+       say_done,
+       57,
+       {"prepare", "enter input output break", "screen for 'tallymon'", "typed keys",
+        "screen finished", "restore",
+        "stderr: tallymon: standard input: the terminal's settings cannot be given back "
+        "(tcsetattr: " +
+            io_error + "); `stty sane` resets them\n"}},
+      {"settings not given back after an error end: the error's number stays, its line first",
+       kept_redirected,
+       fail_for_reason,
+       53,
+       {"prepare", "enter", "stdin keys", "stdout: Done.\n",
+        "stderr: File not found in module TALLYMON at address 1A2F:030F\n", "restore",
+        "stderr: tallymon: File not found: no such board\n",
+        "stderr: tallymon: standard input: the terminal's settings cannot be given back "
+        "(tcsetattr: " +
+            io_error + "); `stty sane` resets them\n"}},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform(c.facts);
+    const MainOptions options = c.facts.screen.is_terminal ? dialog : MainOptions{};
+    EXPECT_EQ(run_main(platform, "TALLYMON", options, c.body), c.status) << c.name;
     EXPECT_EQ(platform.log, c.log) << c.name;
   }
 }
