@@ -10,6 +10,18 @@ namespace tally {
 
 namespace {
 
+// The writer starts a line where a value's line differs from the one before it, and the reader
+// knows a value only by its place: the lines run from 1 up without a gap.
+constexpr bool lines_follow_on() {
+  int line = 1;
+  for (const ConfigField& field : kConfigFields) {
+    if (field.line != line && field.line != line + 1) return false;
+    line = field.line;
+  }
+  return kConfigFields[0].line == 1;
+}
+static_assert(lines_follow_on());
+
 // The channel the file is written and read on.
 constexpr int kConfigChannel = 1;
 
@@ -127,20 +139,22 @@ std::string item_value(const std::string& collected) {
 
 }  // namespace
 
+// Each line is one statement: its values with ", " between them and none at the ends.
 void write_config_file(ChannelTable& files, const Config& config) {
   open_file_channel(files, kConfigFileName, kConfigChannel, kNoRecordLength,
                     ChannelMode::sequential_output);
-  for (const std::string* line : {&config.bbs_name, &config.users_dir, &config.output_base,
-                                  &config.include_sysop, &config.pause_at_end}) {
-    file_statement(files, kConfigChannel).text(*line, Ending::line_end);
+  for (int index = 0; index < kConfigValues;) {
+    Statement line = file_statement(files, kConfigChannel);
+    const int number = kConfigFields[index].line;
+    for (;;) {
+      const std::string& value = config.*kConfigFields[index].member;
+      if (++index == kConfigValues || kConfigFields[index].line != number) {
+        line.text(value, Ending::line_end);
+        break;
+      }
+      line.text(value).text(", ");
+    }
   }
-  // The colour line is one statement: the values with ", " between them and none at the ends.
-  Statement colours = file_statement(files, kConfigChannel);
-  for (const std::string* colour : {&config.border_color, &config.header_color, &config.name_color,
-                                    &config.text_color, &config.info_color}) {
-    colours.text(*colour).text(", ");
-  }
-  colours.text(config.background_color, Ending::line_end);
   close_file_channels(files, {kConfigChannel});
 }
 
@@ -166,15 +180,25 @@ std::string read_item(ItemReader& in, int& line) {
   return item_value(collected);
 }
 
+// Tells in `failure` which value is missing, and what most likely made it so.
+void explain_missing_value(RuntimeError& failure, int index, const ItemReader& in) {
+  std::string reason = "the file ends before " + std::string(kConfigFields[index].name) +
+                       " (value " + std::to_string(index + 1) + " of " +
+                       std::to_string(kConfigValues) + ")";
+  const ConfigKind kind = kConfigFields[index].kind;
+  if (in.lf_alone) {
+    reason += "; " + std::string(lf_only_line_ends_text());
+  } else if (kind == ConfigKind::color || kind == ConfigKind::background) {
+    reason += "; the six colours are separated by \", \"";
+  }
+  failure.set_reason(std::move(reason));
+  failure.set_origin(config_line_text(in.lines() > 0 ? in.lines() : 1));
+}
+
 }  // namespace
 
 std::string_view config_value_name(int index) {
-  static constexpr std::string_view kNames[kConfigValues] = {
-      "the board name",      "the user file's directory", "the bulletins' name",
-      "the SysOp answer",    "the pause answer",          "the border colour",
-      "the header colour",   "the board name's colour",   "the text colour",
-      "the figures' colour", "the background colour"};
-  return index >= 0 && index < kConfigValues ? kNames[index] : std::string_view{};
+  return index >= 0 && index < kConfigValues ? kConfigFields[index].name : std::string_view{};
 }
 
 std::string config_line_text(int line) {
@@ -198,29 +222,14 @@ Config read_config_file(ChannelTable& files, ConfigSource* source) {
   Config config;
   ConfigSource found;
   ItemReader in{files, kConfigChannel};
-  int index = 0;
-  for (std::string* field :
-       {&config.bbs_name, &config.users_dir, &config.output_base, &config.include_sysop,
-        &config.pause_at_end, &config.border_color, &config.header_color, &config.name_color,
-        &config.text_color, &config.info_color, &config.background_color}) {
+  for (int index = 0; index < kConfigValues; ++index) {
     try {
-      *field = read_item(in, found.item_lines[index]);
+      config.*kConfigFields[index].member = read_item(in, found.item_lines[index]);
     } catch (RuntimeError& failure) {
       if (failure.number() != error::input_past_end) throw;
-      // Which value is missing, and what most likely made it so.
-      std::string reason = "the file ends before " + std::string(config_value_name(index)) +
-                           " (value " + std::to_string(index + 1) + " of " +
-                           std::to_string(kConfigValues) + ")";
-      if (in.lf_alone) {
-        reason += "; " + std::string(lf_only_line_ends_text());
-      } else if (index >= kFirstColorValue) {
-        reason += "; the six colours are separated by \", \"";
-      }
-      failure.set_reason(std::move(reason));
-      failure.set_origin(config_line_text(in.lines() > 0 ? in.lines() : 1));
+      explain_missing_value(failure, index, in);
       throw;
     }
-    ++index;
   }
   found.lf_only_line_ends = in.lf_alone;
   if (source != nullptr) *source = found;

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kConfigChannel = 1;
 constexpr int kUserFileChannel = 2;
-constexpr int kLastLine = 6;
 
 // The findings with the line each is about (0: the file as a whole), kept in line order.
 struct Findings {
@@ -57,18 +56,12 @@ std::string stop_text(const RuntimeError& failure) {
          std::string(error_message(failure.number())) + "\")";
 }
 
-// The line each value belongs on when no comma splits a line: one value on each of the first
-// five lines, the six colours on the sixth.
-int expected_line(int index) {
-  return index < kFirstColorValue ? index + 1 : kLastLine;
-}
-
 // A comma inside a value: the line that gives more values than it should, and which values
 // every line now gives.
 void check_shifted_values(const ConfigSource& source, Findings& findings) {
   int split_line = 0;
   for (int i = 0; i < kConfigValues; ++i) {
-    if (source.item_lines[i] != expected_line(i)) {
+    if (source.item_lines[i] != kConfigFields[i].line) {
       split_line = i > 0 ? source.item_lines[i - 1] : 1;
       break;
     }
@@ -76,7 +69,7 @@ void check_shifted_values(const ConfigSource& source, Findings& findings) {
   if (split_line == 0) return;
   // "line 4 now gives the SysOp answer and the pause answer, line 5 the border colour, ..."
   std::string holds;
-  for (int line = split_line; line <= kLastLine; ++line) {
+  for (int line = split_line; line <= kConfigLines; ++line) {
     std::vector<std::string_view> names;
     for (int i = 0; i < kConfigValues; ++i) {
       if (source.item_lines[i] == line) names.push_back(config_value_name(i));
@@ -95,6 +88,15 @@ void check_shifted_values(const ConfigSource& source, Findings& findings) {
                    holds);
 }
 
+// What a background colour that is not a number from 0 to 7 makes of the bulletin.
+std::string background_code(const std::string& background) {
+  try {
+    return " (the bulletin would hold |" + background_text(background_number(background)) + ")";
+  } catch (const RuntimeError& failure) {
+    return stop_text(failure);
+  }
+}
+
 bool is_number_up_to(const std::string& value, int highest) {
   if (value.empty() || value.size() > 2) return false;
   if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -103,28 +105,20 @@ bool is_number_up_to(const std::string& value, int highest) {
 }
 
 void check_colors(const Config& config, const ConfigSource& source, Findings& findings) {
-  const std::string* colors[] = {&config.border_color, &config.header_color, &config.name_color,
-                                 &config.text_color, &config.info_color};
-  for (int i = 0; i < 5; ++i) {
-    const std::string& value = *colors[i];
-    if (is_number_up_to(value, 15)) continue;
-    findings.add(source.item_lines[kFirstColorValue + i],
-                 std::string(config_value_name(kFirstColorValue + i)) + " " +
-                     shown_config_value(value) +
-                     " is not a number from 0 to 15 (the bulletin would hold |" +
-                     two_digit_color(value) + ")");
+  for (int i = 0; i < kConfigValues; ++i) {
+    const ConfigField& field = kConfigFields[i];
+    const std::string& value = config.*field.member;
+    if (field.kind == ConfigKind::color && !is_number_up_to(value, 15)) {
+      findings.add(source.item_lines[i], std::string(field.name) + " " + shown_config_value(value) +
+                                             " is not a number from 0 to 15 (the bulletin would "
+                                             "hold |" +
+                                             two_digit_color(value) + ")");
+    } else if (field.kind == ConfigKind::background && !is_number_up_to(value, 7)) {
+      findings.add(source.item_lines[i], std::string(field.name) + " " + shown_config_value(value) +
+                                             " is not a number from 0 to 7" +
+                                             background_code(value));
+    }
   }
-  const std::string& background = config.background_color;
-  if (is_number_up_to(background, 7)) return;
-  std::string code;
-  try {
-    code = " (the bulletin would hold |" + background_text(background_number(background)) + ")";
-  } catch (const RuntimeError& failure) {
-    code = stop_text(failure);
-  }
-  findings.add(source.item_lines[kConfigValues - 1], "the background colour " +
-                                                         shown_config_value(background) +
-                                                         " is not a number from 0 to 7" + code);
 }
 
 void check_board_name(const Config& config, const ConfigSource& source, Findings& findings) {

@@ -98,9 +98,9 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   files.authority_from = kConfigFileName;
   ConfigSource source;
   Config config = read_config_file(files, &source);
-  for (std::string* color : {&config.border_color, &config.header_color, &config.name_color,
-                             &config.text_color, &config.info_color}) {
-    *color = two_digit_color(*color);
+  for (const ConfigField& field : kConfigFields) {
+    if (field.kind == ConfigKind::color)
+      config.*field.member = two_digit_color(config.*field.member);
   }
   float background = 0;
   try {
