@@ -1,6 +1,6 @@
 #pragma once
 /// The configuration file "tallymon.cfg": six CR LF lines holding the eleven Config values,
-/// written whole by the dialog and read back item by item (read_text_item).
+/// written whole by the dialog and read back item by item (shared/config_items.h).
 
 #include <array>
 #include <iterator>
@@ -104,16 +104,5 @@ void write_config_file(ChannelTable& files, const Config& config);
 /// the file ends on, the value missing and, for LF-only line ends, the fix). `source`, when
 /// given, is set to where each value came from.
 Config read_config_file(ChannelTable& files, ConfigSource* source = nullptr);
-
-/// The next item of sequential input channel `number`; error::input_past_end when the read
-/// starts at the end (an item begun just ends there). Leading blanks are skipped. An item that
-/// starts with a quote runs to the closing quote (or the end), commas and line ends included;
-/// blanks after the quote are skipped, a comma or a line end there ends the item, and any other
-/// byte begins the next one. Any other item runs to a comma, a CR (an LF right after it belongs
-/// to it) or the end; LFs inside it are dropped, and one CR right after them, so LF-only lines
-/// join. NUL bytes are dropped. The value is the item without its leading blanks, tabs and LFs;
-/// when it then starts with a quote, what lies between that quote and the next one (or the end),
-/// otherwise the rest without its trailing blanks (tabs stay).
-std::string read_text_item(ChannelTable& files, int number);
 
 }  // namespace tally

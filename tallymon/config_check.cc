@@ -232,10 +232,9 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
       // The configuration's own failure is the finding.
     }
     const ErrorCause& cause = failure.cause();
-    if (failure.number() == error::input_past_end && !cause.origin.empty()) {
-      // "tallymon.cfg line N" and the reason: the line goes to the front.
-      const std::string line = cause.origin.substr(cause.origin.rfind(' ') + 1);
-      findings.add(std::stoi(line), cause.reason);
+    if (failure.number() == error::input_past_end && cause.config_line > 0) {
+      // The line goes to the front of the reason.
+      findings.add(cause.config_line, cause.reason);
     } else {
       findings.add(0, cause_text(files, failure) + stop_text(failure));
     }

@@ -61,7 +61,8 @@ void refuse_directory_base(const std::string& output_base, int line, bool drive_
                                 0,
                                 "names a directory, not a bulletin (add a name, such as " +
                                     output_base + "average)",
-                                config_line_text(line) + ": \"" + output_base + "\""});
+                                config_line_text(line) + ": \"" + output_base + "\"",
+                                line});
 }
 
 bool names_have_drives(ChannelTable& files) {
