@@ -79,6 +79,18 @@ struct ConfigSource {
   bool lf_only_line_ends = false;               // a line was ended by an LF without a CR
 };
 
+/// The place of `member` among the values.
+constexpr int config_index(std::string Config::*member) {
+  int index = 0;
+  while (index < kConfigValues && kConfigFields[index].member != member) ++index;
+  return index;
+}
+
+/// The line the item of `member` began on.
+inline int item_line(const ConfigSource& source, std::string Config::*member) {
+  return source.item_lines[config_index(member)];
+}
+
 /// The value at `index` (in field order) as messages name it: "the board name".
 std::string_view config_value_name(int index);
 

@@ -129,7 +129,7 @@ void check_board_name(const Config& config, const ConfigSource& source, Findings
                      " break the bulletin's box (the title wraps)";
   if (length > kLongestBoardName)
     text += ", and beyond " + thousands(kLongestBoardName) + " the run stops with 6 \"Overflow\"";
-  findings.add(source.item_lines[0], text);
+  findings.add(item_line(source, &Config::bbs_name), text);
 }
 
 // The total size of the open user file: as its handle told it at the opening, or where the file
@@ -149,7 +149,7 @@ std::int64_t file_size(ChannelTable& files, int number) {
 
 void check_user_file(ChannelTable& files, const Config& config, const ConfigSource& source,
                      const std::string& date_text, Findings& findings, CheckReport& report) {
-  const int line = source.item_lines[1];
+  const int line = item_line(source, &Config::users_dir);
   const std::string value = shown_config_value(config.users_dir) + ": ";
   const std::string name = config.users_dir + "\\users.dat";
   // The run's own open tells what the run would meet: it never waits, and it refuses anything
@@ -190,12 +190,14 @@ void check_user_file(ChannelTable& files, const Config& config, const ConfigSour
 bool check_bulletin_name(ChannelTable& files, const Config& config, const ConfigSource& source,
                          Findings& findings) {
   try {
-    refuse_directory_base(config.output_base, source.item_lines[2], names_have_drives(files));
+    refuse_directory_base(config.output_base, item_line(source, &Config::output_base),
+                          names_have_drives(files));
   } catch (const RuntimeError& failure) {
     // The origin is "tallymon.cfg line N: VALUE"; the finding starts with the value.
     const std::string& origin = failure.cause().origin;
-    findings.add(source.item_lines[2], origin.substr(origin.find(": ") + 2) + ": " +
-                                           cause_text(files, failure) + stop_text(failure));
+    findings.add(item_line(source, &Config::output_base), origin.substr(origin.find(": ") + 2) +
+                                                              ": " + cause_text(files, failure) +
+                                                              stop_text(failure));
     return false;
   }
   return true;
@@ -207,8 +209,9 @@ void check_bulletins(ChannelTable& files, const Config& config, const ConfigSour
     try {
       probe_output_file(files, config.output_base + extension);
     } catch (const RuntimeError& failure) {
-      findings.add(source.item_lines[2], shown_config_value(config.output_base) + ": " +
-                                             cause_text(files, failure) + stop_text(failure));
+      findings.add(item_line(source, &Config::output_base), shown_config_value(config.output_base) +
+                                                                ": " + cause_text(files, failure) +
+                                                                stop_text(failure));
     }
   }
 }
