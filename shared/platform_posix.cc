@@ -9,7 +9,7 @@
 #include "shared/drive_map.h"
 #include "shared/key_sources_posix.h"
 #include "shared/platform.h"
-#include "shared/terminal.h"
+#include "shared/terminal_posix.h"
 
 namespace tally {
 namespace {
