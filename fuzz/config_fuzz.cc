@@ -22,9 +22,9 @@ namespace {
 using tally::fuzzing::finding;
 
 std::vector<std::string*> fields(tally::Config& c) {
-  return {&c.bbs_name,     &c.users_dir,    &c.output_base,     &c.include_sysop,
-          &c.pause_at_end, &c.border_color, &c.header_color,    &c.name_color,
-          &c.text_color,   &c.info_color,   &c.background_color};
+  std::vector<std::string*> values;
+  for (const tally::ConfigField& field : tally::kConfigFields) values.push_back(&(c.*field.member));
+  return values;
 }
 
 // What survives a write and a read unchanged.

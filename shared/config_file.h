@@ -1,8 +1,9 @@
 #pragma once
 /// The configuration file "tallymon.cfg": six CR LF lines holding the eleven Config values,
-/// written whole by the dialog and read back item by item (read_text_item).
+/// written whole by the dialog and read back item by item (shared/config_items.h).
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -27,15 +28,68 @@ struct Config {
   friend bool operator==(const Config&, const Config&) = default;
 };
 
-/// The number of values, and the index of the first colour among them.
-inline constexpr int kConfigValues = 11;
-inline constexpr int kFirstColorValue = 5;
+/// What a value is: free text, a y or n answer, a colour of the text (0 to 15) or the colour of
+/// the background (0 to 7).
+enum class ConfigKind { text, yes_no, color, background };
+
+/// One value of tallymon.cfg: its member, how messages name it ("the board name"), the line it
+/// belongs on when no comma splits a line, its kind, and the dialog's question for it.
+struct ConfigField {
+  std::string Config::*member;
+  std::string_view name;
+  int line;
+  ConfigKind kind;
+  std::string_view question;
+};
+
+/// The eleven values in the order of the file: one on each of the first five lines, the six
+/// colours on the sixth with ", " between them. Reading, writing, the dialog, the check and the
+/// run all take the values from here.
+inline constexpr ConfigField kConfigFields[] = {
+    {&Config::bbs_name, "the board name", 1, ConfigKind::text, "Enter Your BBS Name : "},
+    {&Config::users_dir, "the user file's directory", 2, ConfigKind::text,
+     "Enter path to your USERS.DAT file (no trailing backslash) : "},
+    {&Config::output_base, "the bulletins' name", 3, ConfigKind::text,
+     "Input path and name of output file (no extension) : "},
+    {&Config::include_sysop, "the SysOp answer", 4, ConfigKind::yes_no,
+     "Would you like the SysOp to be included (user #1) <y or n> : "},
+    {&Config::pause_at_end, "the pause answer", 5, ConfigKind::yes_no,
+     "Would you like a pause (%PA) at the end of the bulletins <y or n> : "},
+    {&Config::border_color, "the border colour", 6, ConfigKind::color,
+     "Input Color for the Border : "},
+    {&Config::header_color, "the header colour", 6, ConfigKind::color,
+     "Input Color for the Header : "},
+    {&Config::name_color, "the board name's colour", 6, ConfigKind::color,
+     "Input Color for your BBS Name : "},
+    {&Config::text_color, "the text colour", 6, ConfigKind::color,
+     "Input Color for the text in the bulletin : "},
+    {&Config::info_color, "the information colour", 6, ConfigKind::color,
+     "Input Color for the Information in the bulletin : "},
+    {&Config::background_color, "the background colour", 6, ConfigKind::background,
+     "Input Color for Background (0 to 7 only!) : "},
+};
+
+/// The number of values, and of lines.
+inline constexpr int kConfigValues = static_cast<int>(std::size(kConfigFields));
+inline constexpr int kConfigLines = kConfigFields[kConfigValues - 1].line;
 
 /// Where the values of a tallymon.cfg that was read came from.
 struct ConfigSource {
   std::array<int, kConfigValues> item_lines{};  // the line each value's item began on (from 1)
   bool lf_only_line_ends = false;               // a line was ended by an LF without a CR
 };
+
+/// The place of `member` among the values.
+constexpr int config_index(std::string Config::*member) {
+  int index = 0;
+  while (index < kConfigValues && kConfigFields[index].member != member) ++index;
+  return index;
+}
+
+/// The line the item of `member` began on.
+inline int item_line(const ConfigSource& source, std::string Config::*member) {
+  return source.item_lines[config_index(member)];
+}
 
 /// The value at `index` (in field order) as messages name it: "the board name".
 std::string_view config_value_name(int index);
@@ -62,16 +116,5 @@ void write_config_file(ChannelTable& files, const Config& config);
 /// the file ends on, the value missing and, for LF-only line ends, the fix). `source`, when
 /// given, is set to where each value came from.
 Config read_config_file(ChannelTable& files, ConfigSource* source = nullptr);
-
-/// The next item of sequential input channel `number`; error::input_past_end when the read
-/// starts at the end (an item begun just ends there). Leading blanks are skipped. An item that
-/// starts with a quote runs to the closing quote (or the end), commas and line ends included;
-/// blanks after the quote are skipped, a comma or a line end there ends the item, and any other
-/// byte begins the next one. Any other item runs to a comma, a CR (an LF right after it belongs
-/// to it) or the end; LFs inside it are dropped, and one CR right after them, so LF-only lines
-/// join. NUL bytes are dropped. The value is the item without its leading blanks, tabs and LFs;
-/// when it then starts with a quote, what lies between that quote and the next one (or the end),
-/// otherwise the rest without its trailing blanks (tabs stay).
-std::string read_text_item(ChannelTable& files, int number);
 
 }  // namespace tally

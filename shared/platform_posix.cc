@@ -11,7 +11,7 @@
 #include "shared/interrupted_calls.h"
 #include "shared/key_sources_posix.h"
 #include "shared/platform.h"
-#include "shared/terminal.h"
+#include "shared/terminal_posix.h"
 
 namespace tally {
 namespace {

@@ -15,21 +15,21 @@ namespace {
 constexpr int kChannelNumbers = 255;
 
 // Where an error end's words go: the report on the console, or to standard error where nobody
-// sees the screen (`to_error_stream` set); the line naming the file and the cause into `cause`.
+// sees the screen (`to_error_stream` set).
 struct ErrorReport {
   Console& console;
   std::string_view module_name;
   const std::function<void(std::string_view)>* to_error_stream;  // null: the console
-  std::string& cause;
   bool dos_names;  // the file system has drive letters: files are named in the DOS form
 };
 
 // The one-line report of an error end. It always starts with a line end, so a report that
 // follows a complete line leaves one empty line before it. Where nobody sees the screen the
 // report line itself goes to standard error, and the transcript keeps only the progress lines.
-// Either way the line naming the file and the cause is kept for standard error, the latest
-// error's replacing an earlier one.
-void report_error(const ErrorReport& report, const RuntimeError& failure) {
+// Either way the line naming the file and the cause is kept in the outcome for standard error,
+// the latest error's replacing an earlier one, and the run ends with this error.
+void end_with_error(const ErrorReport& report, const RuntimeError& failure,
+                    ProgramOutcome& outcome) {
   console_line_end(report.console);
   std::string line(error_message(failure.number()));
   line += " in module ";
@@ -42,7 +42,10 @@ void report_error(const ErrorReport& report, const RuntimeError& failure) {
     console_write(report.console, line);
     console_line_end(report.console);
   }
-  report.cause = system_cause_line(command_name(report.module_name), failure, report.dos_names);
+  outcome.kind = EndKind::error;
+  outcome.error_number = failure.number();
+  outcome.error_cause =
+      system_cause_line(command_name(report.module_name), failure, report.dos_names);
 }
 
 // Every channel is closed once. A close that fails has already released its channel, so after
@@ -54,9 +57,7 @@ void close_every_channel(ChannelTable& files, const ErrorReport& report, CloseMo
     try {
       close_all_channels(files, how);
     } catch (const RuntimeError& failure) {
-      report_error(report, failure);
-      outcome.kind = EndKind::error;
-      outcome.error_number = failure.number();
+      end_with_error(report, failure, outcome);
     }
   }
 }
@@ -119,7 +120,7 @@ ProgramOutcome run_program(Program& program, const std::function<void(Program&)>
   ProgramOutcome outcome;
   const bool to_error_stream = program.error_output && !program.screen_is_drawn;
   const ErrorReport report{program.console, program.module_name,
-                           to_error_stream ? &program.error_output : nullptr, outcome.error_cause,
+                           to_error_stream ? &program.error_output : nullptr,
                            program.files.file_system.drives->has_drive_letters()};
   try {
     // The normal end is the body's return: no exception to throw and unwind on the common path.
@@ -127,14 +128,10 @@ ProgramOutcome run_program(Program& program, const std::function<void(Program&)>
   } catch (const BreakEnd&) {
     outcome.kind = EndKind::interrupted;
   } catch (const RuntimeError& failure) {
-    report_error(report, failure);
-    outcome.kind = EndKind::error;
-    outcome.error_number = failure.number();
+    end_with_error(report, failure, outcome);
   } catch (const std::bad_alloc&) {
     const RuntimeError failure(error::out_of_memory, location_of(__builtin_FILE(), __LINE__));
-    report_error(report, failure);
-    outcome.kind = EndKind::error;
-    outcome.error_number = failure.number();
+    end_with_error(report, failure, outcome);
   }
   // Only the normal end commits an output file still open; the error and break ends leave its
   // target as it was.

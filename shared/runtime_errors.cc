@@ -72,7 +72,7 @@ void raise_runtime_error(int number, const char* file, unsigned line) {
 }
 
 void raise_runtime_error_for(int number, std::string reason, const char* file, unsigned line) {
-  throw RuntimeError(number, location_of(file, line), ErrorCause{{}, 0, std::move(reason), {}});
+  throw RuntimeError(number, location_of(file, line), ErrorCause{{}, 0, std::move(reason), {}, 0});
 }
 
 void raise_file_error(int number, std::string path, int errno_value, const char* file,
@@ -83,11 +83,11 @@ void raise_file_error(int number, std::string path, int errno_value, const char*
 void raise_file_error_for(int number, std::string path, std::string reason, const char* file,
                           unsigned line) {
   throw RuntimeError(number, location_of(file, line),
-                     ErrorCause{std::move(path), 0, std::move(reason), {}});
+                     ErrorCause{std::move(path), 0, std::move(reason), {}, 0});
 }
 
 void raise_file_error_at(int number, ErrorLocation where, std::string path, int errno_value) {
-  throw RuntimeError(number, where, ErrorCause{std::move(path), errno_value, {}, {}});
+  throw RuntimeError(number, where, ErrorCause{std::move(path), errno_value, {}, {}, 0});
 }
 
 std::string error_cause_line(std::string_view program, const RuntimeError& failure) {

@@ -91,6 +91,7 @@ struct ErrorCause {
   int errno_value = 0;  // 0: no errno involved
   std::string reason;   // empty: none known
   std::string origin;   // where the value came from, and the value ("tallymon.cfg line 2: C:\\BBS")
+  int config_line = 0;  // the line of tallymon.cfg the value came from (0: none)
 };
 
 /// Carries a run-time error from `raise_runtime_error` to the program end, the only place that
@@ -106,6 +107,8 @@ class RuntimeError : public std::exception {
   void set_reason(std::string reason) { cause_.reason = std::move(reason); }
   /// Adds where the value that failed came from, where the code that read it sees the error.
   void set_origin(std::string origin) { cause_.origin = std::move(origin); }
+  /// Adds the line of tallymon.cfg the value that failed came from.
+  void set_config_line(int line) { cause_.config_line = line; }
   const char* what() const noexcept override;
 
  private:

@@ -1,4 +1,4 @@
-#include "shared/terminal.h"
+#include "shared/terminal_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>

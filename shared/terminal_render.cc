@@ -423,6 +423,148 @@ void delete_cell(RowCells& cells, RowValid& valid, int at, const Cell& incoming,
   valid[kLastColumn] = known;
 }
 
+// The cells of row `r` as the terminal is known to show them.
+struct KnownRow {
+  RowCells cells;
+  RowValid valid;
+};
+
+KnownRow known_row(const Known& known, int r) {
+  KnownRow row;
+  const auto base = static_cast<std::size_t>(r * kScreenColumns);
+  for (int c = 0; c < kScreenColumns; ++c) {
+    row.cells[c] = known.cells[base + c];
+    row.valid[c] = known.valid[base + c];
+  }
+  return row;
+}
+
+void set_known_row(Known& known, int r, const KnownRow& row) {
+  const auto base = static_cast<std::size_t>(r * kScreenColumns);
+  for (int c = 0; c < kScreenColumns; ++c) {
+    known.cells[base + c] = row.cells[c];
+    known.valid[base + c] = row.valid[c];
+  }
+}
+
+// What the ends of a row make of a shift there (see shift_row).
+struct RowEdges {
+  int edge;             // the background known beyond the model's columns, -1 when unknown
+  Cell edge_blank;      // a blank of that background
+  Cell last;            // the cell wanted in the model's last column
+  Cell incoming;        // the blank a delete brings into the last column
+  bool incoming_known;  // and whether it is known to look so
+  bool pen_first;       // the pen is set to the last cell's before a delete
+  bool insert_keeps_edge;
+  bool delete_keeps_edge;
+};
+
+RowEdges row_edges(const Painter& p, const Known& known, const KnownRow& row, const Screen& now,
+                   int r, bool wide) {
+  RowEdges e;
+  e.edge = known.edge[r];
+  e.edge_blank = Cell{' ', make_attribute(0, e.edge < 0 ? 0 : e.edge, false)};
+  const Cell& pushed_out = row.cells[kLastColumn];
+  e.insert_keeps_edge =
+      !wide || (row.valid[kLastColumn] && is_blank(pushed_out.ch) &&
+                !blinking(pushed_out.attribute) && background_of(pushed_out.attribute) == e.edge);
+  e.last = cell_of(now, r, kLastColumn);
+  // The blank that comes in: from beyond the model's columns, or opened in the pen's background.
+  const int incoming_background = wide ? e.edge : background_of(e.last.attribute);
+  e.incoming =
+      Cell{' ', make_attribute(0, incoming_background < 0 ? 0 : incoming_background, false)};
+  e.incoming_known = wide ? e.edge >= 0 : is_blank(e.last.ch) && !blinking(e.last.attribute);
+  e.pen_first = !wide && e.incoming_known && !erases_as(p.pen(), e.last);
+  e.delete_keeps_edge = !wide || erases_as(p.pen(), e.edge_blank);
+  return e;
+}
+
+// The row shifted by one cell at `at`: what the terminal then shows, and how many cells of it
+// still differ from the model.
+struct ShiftedRow {
+  int at;
+  KnownRow row;
+  int differing;
+};
+
+ShiftedRow shifted_row(const KnownRow& row, bool insert, int at, const RowEdges& edges,
+                       const Screen& now, int r) {
+  ShiftedRow shifted{at, row, 0};
+  if (insert) {
+    insert_cell(shifted.row.cells, shifted.row.valid, at);
+  } else {
+    delete_cell(shifted.row.cells, shifted.row.valid, at, edges.incoming, edges.incoming_known);
+  }
+  shifted.differing = differing_in_row(shifted.row.cells, shifted.row.valid, now, r);
+  return shifted;
+}
+
+// The shift made at the first changed cell, or on the cursor's row where the cursor is to stand
+// (an insert: in the column before) when that leaves no more cells to draw.
+ShiftedRow best_shift(const Painter& p, const KnownRow& row, bool insert, int first,
+                      const RowEdges& edges, const Screen& now, int r) {
+  const ShiftedRow at_first = shifted_row(row, insert, first, edges, now, r);
+  if (r != p.target_row()) return at_first;
+  const int t = p.target_column();
+  if (insert ? !(t >= 1 && t - 1 < first) : !(t < first)) return at_first;
+  const ShiftedRow at_cursor = shifted_row(row, insert, insert ? t - 1 : t, edges, now, r);
+  return at_cursor.differing <= at_first.differing ? at_cursor : at_first;
+}
+
+// Before an insert that would push anything but the edge's blank out: a blank in the pen's
+// colours over the row's last cell. With `defer` the insert itself is left to the end of the
+// update (Deferred set, true returned); otherwise the blank is written now where that is
+// shorter than erasing beyond column 80 after the row, and `keeps_edge` tells whether it was.
+bool prepare_insert(Painter& p, Known& known, int r, int at, bool defer, bool& keeps_edge,
+                    Deferred& deferred) {
+  const Cell blank{' ', static_cast<std::uint8_t>(p.pen())};
+  if (defer) {
+    p.move_to(r, at);
+    p.save_here();
+    p.move_to(r, kLastColumn);
+    p.put(blank);  // pushed out by the insert at the end
+    const auto last = static_cast<std::size_t>(r * kScreenColumns + kLastColumn);
+    known.cells[last] = blank;
+    known.valid[last] = true;
+    deferred = Deferred{r, at};
+    return true;
+  }
+  const std::size_t now_there = p.shortest_motion(r, kLastColumn).size() + 1 +
+                                Painter::motion(r, kLastColumn + 1, r, at, false).size();
+  const std::size_t after_the_row = p.shortest_motion(r, at).size() +
+                                    Painter::motion(r, at + 1, r, kLastColumn + 1, false).size() +
+                                    3;
+  if (now_there < after_the_row) {
+    p.move_to(r, kLastColumn);
+    p.put(blank);
+    keeps_edge = true;  // the blank written is what the insert pushes out
+  }
+  return false;
+}
+
+// Before a delete on a wide terminal: the cell wanted in the last column is written in column 81
+// first where going there and on to the delete costs less than drawing it afterwards (on a row
+// below the end of another, with the cursor beyond that end). True when it was.
+bool pull_in_last_cell(Painter& p, ShiftedRow& deleted, const RowEdges& edges, int r) {
+  const Cell& last = edges.last;
+  if (edges.edge < 0 || p.column() < 0 ||
+      (deleted.row.valid[kLastColumn] && looks_same(deleted.row.cells[kLastColumn], last)) ||
+      !erases_as(last.attribute, edges.edge_blank)) {
+    return false;
+  }
+  const std::size_t pen = pen_change(p.pen(), last.attribute).size();
+  const std::size_t first_beyond = p.shortest_motion(r, kLastColumn + 1).size() + pen +
+                                   Painter::motion(r, -1, r, deleted.at, false).size();
+  const std::size_t afterwards = p.shortest_motion(r, deleted.at).size() +
+                                 Painter::motion(r, deleted.at, r, kLastColumn, false).size() + pen;
+  if (first_beyond >= afterwards) return false;
+  p.move_to(r, kLastColumn + 1);
+  p.put_beyond(last);
+  deleted.row.cells[kLastColumn] = last;
+  deleted.row.valid[kLastColumn] = true;
+  return true;  // with the pen of a cell that erases as the blanks beyond
+}
+
 // A row whose cells moved one column right (a character inserted) or left (one deleted) from its
 // first changed cell on is shifted on the terminal with insert-character (CSI @) or
 // delete-character (CSI P), leaving one cell to draw instead of the whole moved tail. Where a run
@@ -446,141 +588,50 @@ void delete_cell(RowCells& cells, RowValid& valid, int at, const Cell& incoming,
 // Where a delete's pen has another background, the columns beyond are erased again after the row.
 void shift_row(Painter& p, Known& known, const Screen& now, int r, const Shifting& shifting,
                Deferred& deferred) {
-  const bool wide = shifting.wide;
-  RowCells cells;
-  RowValid valid;
-  const auto base = static_cast<std::size_t>(r * kScreenColumns);
-  for (int c = 0; c < kScreenColumns; ++c) {
-    cells[c] = known.cells[base + c];
-    valid[c] = known.valid[base + c];
-  }
+  const KnownRow row = known_row(known, r);
   int first = 0;
-  while (first < kScreenColumns && valid[first] &&
-         looks_same(cells[first], cell_of(now, r, first))) {
+  while (first < kScreenColumns && row.valid[first] &&
+         looks_same(row.cells[first], cell_of(now, r, first))) {
     ++first;
   }
   if (first >= kLastColumn) return;
-  const int unshifted = differing_in_row(cells, valid, now, r);
+  const int unshifted = differing_in_row(row.cells, row.valid, now, r);
   if (unshifted < 5) return;  // the shift costs as much as drawing the cells
 
-  const int edge = known.edge[r];
-  const Cell edge_blank{' ', make_attribute(0, edge < 0 ? 0 : edge, false)};
-  const Cell& pushed_out = cells[kLastColumn];
-  const bool insert_keeps_edge =
-      !wide || (valid[kLastColumn] && is_blank(pushed_out.ch) && !blinking(pushed_out.attribute) &&
-                background_of(pushed_out.attribute) == edge);
-
-  const Cell& last = cell_of(now, r, kLastColumn);
-  // The blank that comes in: from beyond the model's columns, or opened in the pen's background.
-  const int incoming_background = wide ? edge : background_of(last.attribute);
-  const Cell incoming{' ',
-                      make_attribute(0, incoming_background < 0 ? 0 : incoming_background, false)};
-  const bool incoming_known = wide ? edge >= 0 : is_blank(last.ch) && !blinking(last.attribute);
-  const bool pen_first = !wide && incoming_known && !erases_as(p.pen(), last);
-  const bool delete_keeps_edge = !wide || erases_as(p.pen(), edge_blank);
-
-  auto differing_after = [&](bool insert, int at, RowCells& out, RowValid& out_valid) {
-    out = cells;
-    out_valid = valid;
-    if (insert) {
-      insert_cell(out, out_valid, at);
-    } else {
-      delete_cell(out, out_valid, at, incoming, incoming_known);
-    }
-    return differing_in_row(out, out_valid, now, r);
-  };
-  RowCells inserted;
-  RowValid inserted_valid;
-  int insert_at = first;
-  int after_insert = differing_after(true, first, inserted, inserted_valid);
-  RowCells deleted;
-  RowValid deleted_valid;
-  int delete_at = first;
-  int after_delete = differing_after(false, first, deleted, deleted_valid);
-  if (r == p.target_row()) {
-    RowCells other;
-    RowValid other_valid;
-    const int t = p.target_column();
-    if (t >= 1 && t - 1 < first &&
-        differing_after(true, t - 1, other, other_valid) <= after_insert) {
-      insert_at = t - 1;
-      inserted = other;
-      inserted_valid = other_valid;
-    }
-    if (t < first && differing_after(false, t, other, other_valid) <= after_delete) {
-      delete_at = t;
-      deleted = other;
-      deleted_valid = other_valid;
-    }
-  }
+  const RowEdges edges = row_edges(p, known, row, now, r, shifting.wide);
+  ShiftedRow inserted = best_shift(p, row, true, first, edges, now, r);
+  ShiftedRow deleted = best_shift(p, row, false, first, edges, now, r);
   // Left to the end, the insert costs the blank written over the last cell and a move there.
-  const bool could_defer = !insert_keeps_edge && r == p.target_row() && !p.saved() && edge >= 0 &&
-                           erases_as(p.pen(), edge_blank);
+  const bool edge_erases = edges.edge >= 0 && erases_as(p.pen(), edges.edge_blank);
+  const bool could_defer =
+      !edges.insert_keeps_edge && r == p.target_row() && !p.saved() && edge_erases;
   if (could_defer && shifting.deferrable != nullptr) *shifting.deferrable = true;
   const bool may_defer = shifting.defer && could_defer;
-  after_insert += insert_keeps_edge ? 0 : may_defer ? 2 : kEdgeRepair;
-  after_delete += delete_keeps_edge ? 0 : kEdgeRepair;
+  const int after_insert = inserted.differing + (edges.insert_keeps_edge ? 0
+                                                 : may_defer             ? 2
+                                                                         : kEdgeRepair);
+  const int after_delete = deleted.differing + (edges.delete_keeps_edge ? 0 : kEdgeRepair);
   const bool insert = after_insert <= after_delete;
   if ((insert ? after_insert : after_delete) + 3 >= unshifted) return;
-  const int at = insert ? insert_at : delete_at;
+  ShiftedRow& chosen = insert ? inserted : deleted;
 
-  bool keeps_edge = insert_keeps_edge;
-  if (insert && !keeps_edge && edge >= 0 && erases_as(p.pen(), edge_blank)) {
-    const Cell blank{' ', static_cast<std::uint8_t>(p.pen())};
-    if (may_defer) {
-      p.move_to(r, at);
-      p.save_here();
-      p.move_to(r, kLastColumn);
-      p.put(blank);  // pushed out by the insert at the end
-      known.cells[base + kLastColumn] = blank;
-      known.valid[base + kLastColumn] = true;
-      deferred = Deferred{r, at};
-      return;
-    }
-    const std::size_t now_there = p.shortest_motion(r, kLastColumn).size() + 1 +
-                                  Painter::motion(r, kLastColumn + 1, r, at, false).size();
-    const std::size_t after_the_row = p.shortest_motion(r, at).size() +
-                                      Painter::motion(r, at + 1, r, kLastColumn + 1, false).size() +
-                                      3;
-    if (now_there < after_the_row) {
-      p.move_to(r, kLastColumn);
-      p.put(blank);
-      keeps_edge = true;  // the blank written is what the insert pushes out
-    }
+  bool keeps_edge = edges.insert_keeps_edge;
+  if (insert && !keeps_edge && edge_erases &&
+      prepare_insert(p, known, r, chosen.at, may_defer, keeps_edge, deferred)) {
+    return;
   }
-  // The cell wanted in the last column is written in column 81 first where going there and on
-  // to the delete costs less than drawing it afterwards: on a row below the end of another, with
-  // the cursor beyond that end.
-  bool pulled_in = false;
-  if (!insert && wide && edge >= 0 && p.column() >= 0 &&
-      !(deleted_valid[kLastColumn] && looks_same(deleted[kLastColumn], last)) &&
-      erases_as(last.attribute, edge_blank)) {
-    const std::size_t pen = pen_change(p.pen(), last.attribute).size();
-    const std::size_t first_beyond = p.shortest_motion(r, kLastColumn + 1).size() + pen +
-                                     Painter::motion(r, -1, r, at, false).size();
-    const std::size_t afterwards = p.shortest_motion(r, at).size() +
-                                   Painter::motion(r, at, r, kLastColumn, false).size() + pen;
-    if (first_beyond < afterwards) {
-      p.move_to(r, kLastColumn + 1);
-      p.put_beyond(last);
-      deleted[kLastColumn] = last;
-      deleted_valid[kLastColumn] = true;
-      pulled_in = true;  // with the pen of a cell that erases as the blanks beyond
-    }
-  }
-  p.move_to(r, at);
+  const bool pulled_in = !insert && shifting.wide && pull_in_last_cell(p, chosen, edges, r);
+  p.move_to(r, chosen.at);
   if (insert) {
     p.send("\x1b[@");
     if (!keeps_edge) known.edge[r] = -1;
   } else {
-    if (pen_first) p.set_pen(last.attribute);  // a plain blank: its colours do not blink
+    if (edges.pen_first)
+      p.set_pen(edges.last.attribute);  // a plain blank: its colours do not blink
     p.send("\x1b[P");
-    if (!delete_keeps_edge && !pulled_in) known.edge[r] = -1;
+    if (!edges.delete_keeps_edge && !pulled_in) known.edge[r] = -1;
   }
-  for (int c = 0; c < kScreenColumns; ++c) {
-    known.cells[base + c] = insert ? inserted[c] : deleted[c];
-    known.valid[base + c] = insert ? inserted_valid[c] : deleted_valid[c];
-  }
+  set_known_row(known, r, chosen.row);
 }
 
 // On a terminal wider than the model, every row continues beyond the model's 80 columns in

@@ -73,7 +73,7 @@ std::int64_t file_size(ChannelTable& files, int number) {
 
 void check_user_file(ChannelTable& files, const Config& config, const ConfigSource& source,
                      const std::string& date_text, Findings& findings, CheckReport& report) {
-  const int line = source.item_lines[1];
+  const int line = item_line(source, &Config::users_dir);
   const std::string value = shown_config_value(config.users_dir) + ": ";
   const std::string name = config.users_dir + "\\users.dat";
   // The run's own open tells what the run would meet: it never waits, and it refuses anything
@@ -114,12 +114,14 @@ void check_user_file(ChannelTable& files, const Config& config, const ConfigSour
 bool check_bulletin_name(ChannelTable& files, const Config& config, const ConfigSource& source,
                          Findings& findings) {
   try {
-    refuse_directory_base(config.output_base, source.item_lines[2], names_have_drives(files));
+    refuse_directory_base(config.output_base, item_line(source, &Config::output_base),
+                          names_have_drives(files));
   } catch (const RuntimeError& failure) {
     // The origin is "tallymon.cfg line N: VALUE"; the finding starts with the value.
     const std::string& origin = failure.cause().origin;
-    findings.add(source.item_lines[2], origin.substr(origin.find(": ") + 2) + ": " +
-                                           cause_text(files, failure) + stop_text(failure));
+    findings.add(item_line(source, &Config::output_base), origin.substr(origin.find(": ") + 2) +
+                                                              ": " + cause_text(files, failure) +
+                                                              stop_text(failure));
     return false;
   }
   return true;
@@ -131,8 +133,9 @@ void check_bulletins(ChannelTable& files, const Config& config, const ConfigSour
     try {
       probe_output_file(files, config.output_base + extension);
     } catch (const RuntimeError& failure) {
-      findings.add(source.item_lines[2], shown_config_value(config.output_base) + ": " +
-                                             cause_text(files, failure) + stop_text(failure));
+      findings.add(item_line(source, &Config::output_base), shown_config_value(config.output_base) +
+                                                                ": " + cause_text(files, failure) +
+                                                                stop_text(failure));
     }
   }
 }
@@ -156,10 +159,9 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
       // The configuration's own failure is the finding.
     }
     const ErrorCause& cause = failure.cause();
-    if (failure.number() == error::input_past_end && !cause.origin.empty()) {
-      // "tallymon.cfg line N" and the reason: the line goes to the front.
-      const std::string line = cause.origin.substr(cause.origin.rfind(' ') + 1);
-      findings.add(std::stoi(line), cause.reason);
+    if (failure.number() == error::input_past_end && cause.config_line > 0) {
+      // The line goes to the front of the reason.
+      findings.add(cause.config_line, cause.reason);
     } else {
       findings.add(0, cause_text(files, failure) + stop_text(failure));
     }

@@ -16,17 +16,9 @@
 namespace tally {
 namespace {
 
-constexpr int kLastLine = 6;
-
 // "would hold" in the check, "holds" in the run.
 std::string said(FindingVoice voice, const char* would, const char* does) {
   return voice == FindingVoice::check ? would : does;
-}
-
-// The line each value belongs on when no comma splits a line: one value on each of the first
-// five lines, the six colours on the sixth.
-int expected_line(int index) {
-  return index < kFirstColorValue ? index + 1 : kLastLine;
 }
 
 // A comma inside a value: the line that gives more values than it should, and which values
@@ -34,7 +26,7 @@ int expected_line(int index) {
 void check_shifted_values(const ConfigSource& source, std::vector<ConfigFinding>& findings) {
   int split_line = 0;
   for (int i = 0; i < kConfigValues; ++i) {
-    if (source.item_lines[i] != expected_line(i)) {
+    if (source.item_lines[i] != kConfigFields[i].line) {
       split_line = i > 0 ? source.item_lines[i - 1] : 1;
       break;
     }
@@ -42,7 +34,7 @@ void check_shifted_values(const ConfigSource& source, std::vector<ConfigFinding>
   if (split_line == 0) return;
   // "line 4 now gives the SysOp answer and the pause answer, line 5 the border colour, ..."
   std::string holds;
-  for (int line = split_line; line <= kLastLine; ++line) {
+  for (int line = split_line; line <= kConfigLines; ++line) {
     std::vector<std::string_view> names;
     for (int i = 0; i < kConfigValues; ++i) {
       if (source.item_lines[i] == line) names.push_back(config_value_name(i));
@@ -69,34 +61,37 @@ bool is_number_up_to(const std::string& value, int highest) {
   return std::stoi(value) <= highest;
 }
 
+// What a background colour that is not a number from 0 to 7 makes of the bulletin, and whether
+// the run gets that far.
+std::pair<std::string, bool> background_code(const std::string& background,
+                                             const std::string& holds) {
+  try {
+    return {holds + background_text(background_number(background)) + ")", true};
+  } catch (const RuntimeError& failure) {
+    return {run_stops_text(failure), false};
+  }
+}
+
 void check_colors(const Config& config, const ConfigSource& source, FindingVoice voice,
                   std::vector<ConfigFinding>& findings) {
-  const std::string* colors[] = {&config.border_color, &config.header_color, &config.name_color,
-                                 &config.text_color, &config.info_color};
   const std::string holds = " (the bulletin " + said(voice, "would hold", "holds") + " |";
-  for (int i = 0; i < 5; ++i) {
-    const std::string& value = *colors[i];
-    if (is_number_up_to(value, 15)) continue;
-    findings.push_back({source.item_lines[kFirstColorValue + i],
-                        std::string(config_value_name(kFirstColorValue + i)) + " " +
-                            shown_config_value(value) + " is not a number from 0 to 15" + holds +
-                            two_digit_color(value) + ")",
-                        true});
+  for (int i = 0; i < kConfigValues; ++i) {
+    const ConfigField& field = kConfigFields[i];
+    const std::string& value = config.*field.member;
+    if (field.kind == ConfigKind::color && !is_number_up_to(value, 15)) {
+      findings.push_back({source.item_lines[i],
+                          std::string(field.name) + " " + shown_config_value(value) +
+                              " is not a number from 0 to 15" + holds + two_digit_color(value) +
+                              ")",
+                          true});
+    } else if (field.kind == ConfigKind::background && !is_number_up_to(value, 7)) {
+      const auto [code, run_finishes] = background_code(value, holds);
+      findings.push_back({source.item_lines[i],
+                          std::string(field.name) + " " + shown_config_value(value) +
+                              " is not a number from 0 to 7" + code,
+                          run_finishes});
+    }
   }
-  const std::string& background = config.background_color;
-  if (is_number_up_to(background, 7)) return;
-  std::string code;
-  bool run_finishes = true;
-  try {
-    code = holds + background_text(background_number(background)) + ")";
-  } catch (const RuntimeError& failure) {
-    code = run_stops_text(failure);
-    run_finishes = false;
-  }
-  findings.push_back({source.item_lines[kConfigValues - 1],
-                      "the background colour " + shown_config_value(background) +
-                          " is not a number from 0 to 7" + code,
-                      run_finishes});
 }
 
 void check_board_name(const Config& config, const ConfigSource& source,
@@ -108,7 +103,7 @@ void check_board_name(const Config& config, const ConfigSource& source,
                      " break the bulletin's box (the title wraps)";
   if (length > kLongestBoardName)
     text += ", and beyond " + thousands(kLongestBoardName) + " the run stops with 6 \"Overflow\"";
-  findings.push_back({source.item_lines[0], text, length <= kLongestBoardName});
+  findings.push_back({item_line(source, &Config::bbs_name), text, length <= kLongestBoardName});
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -123,7 +118,8 @@ std::string cp437_glyphs(std::string_view bytes) {
 // A byte-order mark that an editor put before line 1 is read as the start of the board name.
 void check_byte_order_mark(const Config& config, const ConfigSource& source, FindingVoice voice,
                            std::vector<ConfigFinding>& findings) {
-  if (source.item_lines[0] != 1 || !config.bbs_name.starts_with(kByteOrderMark)) return;
+  if (item_line(source, &Config::bbs_name) != 1 || !config.bbs_name.starts_with(kByteOrderMark))
+    return;
   findings.push_back({1,
                       "the file begins with a UTF-8 byte-order mark (bytes EF BB BF), which the "
                       "bulletin's title " +
@@ -171,7 +167,8 @@ std::string hex_byte(std::uint8_t byte) {
 void check_utf8_board_name(const Config& config, const ConfigSource& source, FindingVoice voice,
                            std::vector<ConfigFinding>& findings) {
   std::string_view name = config.bbs_name;
-  if (source.item_lines[0] == 1 && name.starts_with(kByteOrderMark)) name.remove_prefix(3);
+  if (item_line(source, &Config::bbs_name) == 1 && name.starts_with(kByteOrderMark))
+    name.remove_prefix(3);
   std::vector<std::pair<std::string_view, char32_t>> characters;  // each one once
   for (std::size_t at = 0; at < name.size();) {
     if (static_cast<std::uint8_t>(name[at]) < 0x80) {
@@ -201,7 +198,7 @@ void check_utf8_board_name(const Config& config, const ConfigSource& source, Fin
                     : "code page 437 has no " + std::string(character);
   }
   findings.push_back(
-      {source.item_lines[0],
+      {item_line(source, &Config::bbs_name),
        "the board name " + shown_config_value(config.bbs_name) +
            " is written in UTF-8, and callers see each of its bytes as a code "
            "page 437 character: " +
@@ -221,7 +218,7 @@ void check_bulletin_extension(const Config& config, const ConfigSource& source, 
   if (lower != ".ans" && lower != ".asc") return;
   const std::string without = base.substr(0, base.size() - 4);
   findings.push_back(
-      {source.item_lines[2],
+      {item_line(source, &Config::output_base),
        "the bulletins' name " + shown_config_value(base) + " ends in " + ending +
            ", but the run adds .ans and .asc itself: it " + said(voice, "would write ", "writes ") +
            base + ".ans and " + base + ".asc (" +
@@ -234,12 +231,13 @@ void check_bulletin_extension(const Config& config, const ConfigSource& source, 
 // no, a word such as "yes" a mistake.
 void check_yes_no_answers(const Config& config, const ConfigSource& source, FindingVoice voice,
                           std::vector<ConfigFinding>& findings) {
-  const std::string* answers[] = {&config.include_sysop, &config.pause_at_end};
-  for (int i = 0; i < 2; ++i) {
-    const std::string& value = *answers[i];
+  for (int i = 0; i < kConfigValues; ++i) {
+    const ConfigField& field = kConfigFields[i];
+    if (field.kind != ConfigKind::yes_no) continue;
+    const std::string& value = config.*field.member;
     if (value.empty() || value == "y" || value == "Y" || value == "n" || value == "N") continue;
-    findings.push_back({source.item_lines[3 + i],
-                        std::string(config_value_name(3 + i)) + " " + shown_config_value(value) +
+    findings.push_back({source.item_lines[i],
+                        std::string(field.name) + " " + shown_config_value(value) +
                             " is neither y nor n, and only y or Y is yes: the run " +
                             said(voice, "would take", "takes") + " it as no (write y or n)",
                         true});
@@ -273,13 +271,13 @@ std::string shell_expanded_part(const std::string& path) {
 
 void check_shell_paths(const Config& config, const ConfigSource& source,
                        std::vector<ConfigFinding>& findings) {
-  for (int index : {1, 2}) {
-    const std::string& path = index == 1 ? config.users_dir : config.output_base;
+  for (std::string Config::*member : {&Config::users_dir, &Config::output_base}) {
+    const std::string& path = config.*member;
     const std::string part = shell_expanded_part(path);
     if (part.empty()) continue;
     const bool relative =
         !path.starts_with('/') && !path.starts_with('\\') && !(path.size() >= 2 && path[1] == ':');
-    findings.push_back({source.item_lines[index],
+    findings.push_back({item_line(source, member),
                         shown_config_value(path) + ": tallymon does not expand " + part +
                             " as a shell does; it takes the path as it stands" +
                             (relative ? ", under the directory tallymon runs in" : "") +
@@ -299,8 +297,7 @@ std::vector<ConfigFinding> config_value_findings(const Config& config, const Con
                                                  FindingVoice voice) {
   std::vector<ConfigFinding> findings;
   if (source.lf_only_line_ends) {
-    findings.push_back(
-        {1, std::string(lf_only_line_ends_text()), true});
+    findings.push_back({1, std::string(lf_only_line_ends_text()), true});
   } else {
     check_shifted_values(source, findings);
   }

@@ -15,7 +15,6 @@ namespace tally {
 namespace {
 
 constexpr int kPreviewChannel = 1;
-constexpr int kOutputBaseLine = 2;  // the index of the bulletins' base among the values
 constexpr int kPromptForeground = 15;
 constexpr int kPromptBackground = 0;
 constexpr int kEscape = 0x1B;
@@ -92,7 +91,7 @@ std::string read_preview_file(ChannelTable& files, const PreviewRequest& request
     const Config config = read_config_file(files, &source);
     close_file_channels(files, {kPreviewChannel});
     const std::string name = config.output_base + (request.plain ? ".asc" : ".ans");
-    const std::string line = config_line_text(source.item_lines[kOutputBaseLine]);
+    const std::string line = config_line_text(item_line(source, &Config::output_base));
     try {
       open_file_channel(files, name, kPreviewChannel, kNoRecordLength,
                         ChannelMode::sequential_input);

@@ -62,7 +62,8 @@ void refuse_directory_base(const std::string& output_base, int line, bool drive_
                                 0,
                                 "names a directory, not a bulletin (add a name, such as " +
                                     output_base + "average)",
-                                config_line_text(line) + ": \"" + output_base + "\""});
+                                config_line_text(line) + ": \"" + output_base + "\"",
+                                line});
 }
 
 bool names_have_drives(ChannelTable& files) {
@@ -119,15 +120,16 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   ConfigSource source;
   Config config = read_board_config(files, source);
   if (warnings != nullptr) *warnings = config_warnings(config, source);
-  for (std::string* color : {&config.border_color, &config.header_color, &config.name_color,
-                             &config.text_color, &config.info_color}) {
-    *color = two_digit_color(*color);
+  for (const ConfigField& field : kConfigFields) {
+    if (field.kind == ConfigKind::color)
+      config.*field.member = two_digit_color(config.*field.member);
   }
   float background = 0;
   try {
     background = background_number(config.background_color);
   } catch (RuntimeError& failure) {
-    failure.set_origin(value_origin(source.item_lines[kConfigValues - 1], config.background_color));
+    failure.set_origin(
+        value_origin(item_line(source, &Config::background_color), config.background_color));
     failure.set_reason("the background colour is a number from 0 to 7");
     throw;
   }
@@ -142,7 +144,8 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
       .text(config.users_dir)
       .text("\\users.dat file....", Ending::line_end);
   open_from_value(files, config.users_dir + "\\users.dat", kUserFileChannel, kUserRecordLength,
-                  ChannelMode::record_access, source.item_lines[1], config.users_dir);
+                  ChannelMode::record_access, item_line(source, &Config::users_dir),
+                  config.users_dir);
   const CurrentDate today = read_current_date(current_date_text);
   const Totals totals = scan_user_file(files, kUserFileChannel, start_record, today);
   close_file_channels(files, {kUserFileChannel});
@@ -150,16 +153,18 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
   const Averages averages = compute_averages(totals, start_record);
 
   show(console, 11, "Writing ANSI output file.....");
-  refuse_directory_base(config.output_base, source.item_lines[2], names_have_drives(files));
+  refuse_directory_base(config.output_base, item_line(source, &Config::output_base),
+                        names_have_drives(files));
   open_from_value(files, config.output_base + ".ans", kBulletinChannel, kNoRecordLength,
-                  ChannelMode::sequential_output, source.item_lines[2], config.output_base);
+                  ChannelMode::sequential_output, item_line(source, &Config::output_base),
+                  config.output_base);
   // After the open: a name too long for the title column overflows with the bulletin open, so
   // the error end gives it up and the old one stays.
   BulletinLayout layout;
   try {
     layout = bulletin_layout(config.bbs_name, background);
   } catch (RuntimeError& failure) {
-    failure.set_origin(config_line_text(source.item_lines[0]));
+    failure.set_origin(config_line_text(item_line(source, &Config::bbs_name)));
     throw;
   }
   write_display_code_bulletin(files, config, averages, layout);
@@ -167,7 +172,8 @@ void run_tallymon(Console& console, ChannelTable& files, const std::string& curr
 
   show(console, 14, "Writing ASCII output file.....");
   open_from_value(files, config.output_base + ".asc", kBulletinChannel, kNoRecordLength,
-                  ChannelMode::sequential_output, source.item_lines[2], config.output_base);
+                  ChannelMode::sequential_output, item_line(source, &Config::output_base),
+                  config.output_base);
   write_plain_bulletin(files, config, averages, layout);
   // The plain bulletin stays open: the program end closes it with everything else.
   console_statement(console).text("", Ending::line_end);

@@ -96,6 +96,15 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
        },
        {"tallymon.cfg:6: the file ends before the header colour (value 7 of 11); line ends are LF "
         "only; tallymon.cfg needs CR LF (unix2dos tallymon.cfg)"}},
+      {"a file that ends after its third line",
+       [](const TempDir& d) { write_file(d.file("tallymon.cfg"), "My BBS\r\n.\r\nout\r\n"); },
+       {"tallymon.cfg:3: the file ends before the SysOp answer (value 4 of 11)"}},
+      {"a colour line of three colours",
+       [](const TempDir& d) {
+         write_file(d.file("tallymon.cfg"), "My BBS\r\n.\r\nout\r\ny\r\ny\r\n4, 14, 15\r\n");
+       },
+       {"tallymon.cfg:6: the file ends before the text colour (value 9 of 11); the six colours "
+        "are separated by \", \""}},
       {"a comma in the board name",
        config([](ConfigLines& c) { c.bbs_name = "Harbour, BBS"; }),
        {"tallymon.cfg:1: a comma splits a value of this line in two, so every later value is "

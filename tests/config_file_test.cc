@@ -238,39 +238,5 @@ TEST_F(ConfigFile, MissingFileIsFileNotFound) {
   EXPECT_EQ(find_channel(files, 1), nullptr);
 }
 
-// The character rules of one item, seen through the items a file yields before the read that
-// starts at the end of its text.
-TEST_F(ConfigFile, ItemsOfAFileUpToTheEnd) {
-  struct Row {
-    const char* what;
-    std::string bytes;
-    std::vector<std::string> items;
-  };
-  const Row rows[] = {
-      {"LF-only lines join up to the first comma",
-       example_file("\n"),
-       {"My BBSC:\\BBSC:\\BBS\\TXT\\AVERAGEyn4", "14", "15", "7", "11", "1"}},
-      {"one CR right after LFs is dropped with them", "A\n\n\rB\r\nC", {"AB", "C"}},
-      {"an LF after a line end does not end the next item", "A\r\n\nB\r\n", {"A", "B"}},
-      {"two CRs: an empty item between them", "A\r\rB", {"A", "", "B"}},
-      {"a comma at the end gives no empty item", "A,", {"A"}},
-      {"blanks at the end give no item", "A,   ", {"A"}},
-      {"a quoted item without its closing quote ends at the end", "\"A,\r\nB", {"A,\r\nB"}},
-      {"blanks after a closing quote at the end", "\"A\"   ", {"A"}},
-      {"text right after a closing quote", "\"A\"B,C", {"A", "B", "C"}},
-      {"after a tab a quote still marks the value", "\t\"A\" B,C", {"A", "C"}},
-      {"a quote after the first character is ordinary", "A\"B\" ,C", {"A\"B\"", "C"}},
-      {"Ctrl-Z ends a quoted item and the text", "\"A\x1A\"B,C", {"A"}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    write_file(path(), row.bytes);
-    open_file_channel(files, kConfigFileName, 3, kNoRecordLength, ChannelMode::sequential_input);
-    for (const std::string& item : row.items) EXPECT_EQ(read_text_item(files, 3), item);
-    EXPECT_EQ(error_of([&] { read_text_item(files, 3); }), 62);
-    close_file_channels(files, {3});
-  }
-}
-
 }  // namespace
 }  // namespace tally

@@ -20,7 +20,7 @@
 
 #include "shared/file_channels.h"
 #include "shared/runtime_errors.h"
-#include "shared/terminal.h"
+#include "shared/terminal_posix.h"
 #include "support/error_of.h"
 #include "support/lock_holder.h"
 #include "support/scripted_file_system.h"

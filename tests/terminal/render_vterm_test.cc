@@ -21,7 +21,7 @@
 #include "shared/console.h"
 #include "shared/cp437.h"
 #include "shared/screen.h"
-#include "shared/terminal.h"
+#include "shared/terminal_posix.h"
 #include "shared/terminal_render.h"
 #include "tallyset/keyboard_line.h"
 #include "terminal/vterm_screen.h"

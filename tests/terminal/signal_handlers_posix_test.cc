@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "shared/terminal.h"
+#include "shared/terminal_posix.h"
 
 namespace tally {
 namespace {
