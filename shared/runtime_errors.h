@@ -94,8 +94,10 @@ struct ErrorCause {
   int config_line = 0;  // the line of tallymon.cfg the value came from (0: none)
 };
 
-/// Carries a run-time error from `raise_runtime_error` to the program end, the only place that
-/// catches it.
+/// Carries a run-time error from `raise_runtime_error` to the program end (`run_program`), which
+/// turns it into the error end. On the way a caller may catch it to add where the value came
+/// from (`set_origin`, `set_reason`) and throw it on, and the check catches each one to make it
+/// a finding.
 class RuntimeError : public std::exception {
  public:
   RuntimeError(int number, ErrorLocation where, ErrorCause cause = {})
