@@ -18,6 +18,8 @@ class PosixPlatform final : public Platform {
  public:
   const char* drive_map_text() override { return std::getenv(kDriveMapVariable); }
 
+  FileSystem file_system() override { return native_file_system(); }
+
   bool input_is_terminal() override { return isatty(STDIN_FILENO) == 1; }
 
   OutputScreen output_screen() override {

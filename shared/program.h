@@ -33,6 +33,15 @@ struct Program {
   // Standard error. When the screen is not drawn, the error report goes here instead
   // of into the transcript. Null: there is none, and the report stays on the console.
   std::function<void(std::string_view)> error_output;
+  // Standard output, for a program that writes its own text there instead of drawing the
+  // console (MainOptions::writes_text). Null where run_main does not make the run.
+  std::function<void(std::string_view)> standard_output;
+  // The error end writes its report line ("... in module ... at address ...") before the cause
+  // line. False for a program that writes its own text (MainOptions::writes_text): the cause
+  // line alone.
+  bool error_report_line = true;
+  // The exit status of the normal end, where the body has one to give (the check's findings).
+  int exit_status = 0;
 };
 
 }  // namespace tally
