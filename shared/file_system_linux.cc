@@ -6,19 +6,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <deque>
 #include <iterator>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "shared/file_system.h"
 #include "shared/interrupted_calls.h"
+#include "shared/pending_temporaries.h"
 
 namespace tally {
 namespace {
@@ -64,69 +63,41 @@ int read_names(DIR* dir, std::vector<std::string>& names) {
   return error != 0 ? -error : 0;
 }
 
-// The named temporary files not yet renamed or removed, in plain static storage so that a
-// signal handler can remove them. A slot is filled before it is marked used, and the release
-// store that marks it keeps the filling before it for a handler (which loads with acquire).
-// A slot also holds a second handle of its file, which keeps the file's lock (see
+// The named temporary files not yet renamed or removed (pending_temporaries.h), for the signal
+// handlers. An entry also holds a second handle of its file, which keeps the file's lock (see
 // lock_for_writing) until the file is renamed or removed.
-// All zero at the start (the slots are in zeroed storage, no page of them touched until used);
-// the fields after `used` are filled whenever a slot is taken.
-struct PendingTemporary {
-  std::atomic<int> used{0};
+struct PendingEntry {
   int directory = 0;
   int keeper = 0;
   char name[NAME_MAX + 1] = {};
 };
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
-PendingTemporary g_pending[256];
-// How many slots from the first have ever been used: every scan stops there, so that a run,
-// which needs one or two, touches neither the rest of the 68 KiB nor its pages. It only grows,
-// and grows before the new slot is filled (a handler skips a slot not yet marked used).
-std::atomic<int> g_pending_reach{0};
-
-// The slots a scan must look at.
-std::span<PendingTemporary> reached_slots() {
-  return {g_pending, static_cast<std::size_t>(g_pending_reach.load(std::memory_order_acquire))};
-}
+constinit PendingTemporaries<PendingEntry> g_pending;
 
 void note_pending(int directory, const std::string& name, int file) {
   if (name.size() > NAME_MAX) return;
-  const int reach = g_pending_reach.load(std::memory_order_relaxed);
-  for (int i = 0; i < static_cast<int>(std::size(g_pending)); ++i) {
-    PendingTemporary& slot = g_pending[i];
-    if (i < reach && slot.used.load(std::memory_order_relaxed) != 0) continue;
-    if (i >= reach) g_pending_reach.store(i + 1, std::memory_order_release);
-    slot.directory = directory;
-    slot.keeper = file >= 0 ? ::fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
-    std::memcpy(slot.name, name.c_str(), name.size() + 1);
-    std::atomic_signal_fence(std::memory_order_release);
-    slot.used.store(1, std::memory_order_release);
-    return;
-  }
+  g_pending.note([&](PendingEntry& entry) {
+    entry.directory = directory;
+    entry.keeper = file >= 0 ? ::fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
+    std::memcpy(entry.name, name.c_str(), name.size() + 1);
+  });
 }
 
-void forget_slot(PendingTemporary& slot) {
-  slot.used.store(0, std::memory_order_release);
-  std::atomic_signal_fence(std::memory_order_release);
-  if (slot.keeper >= 0) ::close(slot.keeper);
-  slot.keeper = -1;
+void close_keeper(PendingEntry& entry) {
+  if (entry.keeper >= 0) ::close(entry.keeper);
+  entry.keeper = -1;
 }
 
 void forget_pending(int directory, const std::string& name) {
-  for (PendingTemporary& slot : reached_slots()) {
-    if (slot.used.load(std::memory_order_acquire) != 0 && slot.directory == directory &&
-        name == slot.name)
-      forget_slot(slot);
-  }
+  g_pending.forget(
+      [&](const PendingEntry& entry) { return entry.directory == directory && name == entry.name; },
+      close_keeper);
 }
 
 // The directory handle is about to be closed: a slot must not keep its number, which the next
 // open may reuse for another directory.
 void forget_pending_in(int directory) {
-  for (PendingTemporary& slot : reached_slots()) {
-    if (slot.used.load(std::memory_order_acquire) != 0 && slot.directory == directory)
-      forget_slot(slot);
-  }
+  g_pending.forget([&](const PendingEntry& entry) { return entry.directory == directory; },
+                   close_keeper);
 }
 
 // A write lock on the whole of the open file description: it lasts while any handle of it is
@@ -566,7 +537,7 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
   }
 }
 
-class PosixFileSystem final : public EveryFileInterface {
+class LinuxFileSystem final : public EveryFileInterface {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
     if (access == FileAccess::read_only) {
@@ -914,17 +885,13 @@ class PosixFileSystem final : public EveryFileInterface {
 }  // namespace
 
 FileSystem native_file_system() {
-  static PosixFileSystem instance;
+  static LinuxFileSystem instance;
   return file_system_of(instance);
 }
 
 void remove_pending_temporary_files() {
   const int saved_errno = errno;
-  for (PendingTemporary& slot : reached_slots()) {
-    if (slot.used.load(std::memory_order_acquire) == 0) continue;
-    std::atomic_signal_fence(std::memory_order_acquire);
-    ::unlinkat(slot.directory, slot.name, 0);
-  }
+  g_pending.each([](const PendingEntry& entry) { ::unlinkat(entry.directory, entry.name, 0); });
   errno = saved_errno;
 }
 
