@@ -483,13 +483,6 @@ void unread_channel_byte(ChannelTable& table, int number) {
   if (in.buffer_position > 0) --in.buffer_position;
 }
 
-void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte) {
-  FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_output);
-  OutputFile& out = channel.output();
-  if (out.buffer_count == out.buffer.size()) flush_channel(table, number);
-  out.buffer[out.buffer_count++] = byte;
-}
-
 void write_channel_bytes(ChannelTable& table, int number, std::string_view bytes) {
   while (!bytes.empty()) {
     OutputFile& out = channel_in_mode(table, number, ChannelMode::sequential_output).output();
@@ -508,26 +501,6 @@ void flush_channel(ChannelTable& table, int number) {
     const std::string path = channel.open_path;
     discard_channel(table.file_system, std::move(table.channels[number]));
     raise_file_error(failure.number, path, failure.errno_value);
-  }
-}
-
-void read_record(ChannelTable& table, int number, std::int32_t record_number, std::uint8_t* area,
-                 std::size_t length) {
-  if (record_number <= 0) raise_runtime_error(error::bad_record_number);
-  FileChannel& channel = channel_in_mode(table, number, ChannelMode::record_access);
-  RecordFile& rec = channel.records();
-  if (length > rec.record_length) raise_runtime_error(error::bad_record_length);
-  const std::int64_t position = (static_cast<std::int64_t>(record_number) - 1) * rec.record_length;
-  if (position > std::numeric_limits<std::int32_t>::max())
-    raise_runtime_error(error::bad_record_number);
-  const long count = table.file_system.reading->read_at(channel.handle, area, length, position);
-  if (count == -EINVAL || count == -EOVERFLOW) raise_runtime_error(error::bad_record_number);
-  if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
-  const auto got = static_cast<std::size_t>(count);
-  if (got < length) {
-    // Past the end of the file: the rest of the area reads as zero bytes, and that is no error.
-    std::memset(area + got, 0, length - got);
-    rec.at_end = true;
   }
 }
 

@@ -36,9 +36,7 @@ std::wstring wide(const std::string& text) {
 
 class WindowsFiles : public ::testing::Test {
  protected:
-  void write_text(int number, const std::string& text) {
-    for (char c : text) write_channel_byte(files, number, static_cast<std::uint8_t>(c));
-  }
+  void write_text(int number, const std::string& text) { write_channel_bytes(files, number, text); }
 
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
@@ -66,7 +64,7 @@ TEST_F(WindowsFiles, NamesWithTheCurrentDriveAndWithout) {
     EXPECT_EQ(error_of([&] { open_file_channel(files, row.name, 1, 1567, Mode::record_access); }),
               0);
     std::uint8_t area[1567];
-    read_record(files, 1, 1, area, sizeof area);
+    read_records(files, 1, 1, 1, area);
     EXPECT_EQ(area[1566], 'u');
     close_file_channels(files, {1});
   }
@@ -360,7 +358,7 @@ TEST_F(WindowsFiles, UserFileIsOnlyRead) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   open_file_channel(files, "users.dat", 1, 1567, Mode::record_access);
   std::uint8_t area[1567];
-  read_record(files, 1, 1, area, sizeof area);
+  read_records(files, 1, 1, 1, area);
   EXPECT_EQ(area[0], 'u');
   close_file_channels(files, {1});
   CloseHandle(held);
@@ -407,7 +405,7 @@ TEST_F(WindowsFiles, PendingTemporaryFilesAreRemovedForAnEndByAConsoleEvent) {
   testing::ScriptedFileSystem fs;
   ChannelTable scripted{fs};
   open_file_channel(scripted, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
-  write_channel_byte(scripted, 1, 'x');
+  write_channel_bytes(scripted, 1, "x");
   ASSERT_EQ(testing::list_names(dir.path()).size(), 2u);
   remove_pending_temporary_files();
   fs.fail(testing::FsCall::remove_in, EIO);
