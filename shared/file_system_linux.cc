@@ -430,12 +430,11 @@ int read_attributes(int fd, std::vector<FileAttribute>& out) {
   return 0;
 }
 
-// Walks to the output target `path` from the directory handle `start` (which the walk takes):
-// the root, or the held handle of the directory the path's directory part names, readable where
-// `start_readable`; `known` is the status of `start` where the caller has it.
-int walk_to_target(int start, bool start_readable, const std::string& path, OutputTarget& out,
-                   const struct stat* known = nullptr) {
-  Walk walk;
+// The start of a walk to an output target from `start` (see walk_to_target): the status of the
+// directory it starts in, and from the held directory the components before the last taken as
+// walked. Returns 0 with the components left in `rest`, or -errno (`start` released).
+int begin_target_walk(Walk& walk, int start, bool start_readable, const std::string& path,
+                      const struct stat* known, std::deque<std::string>& rest) {
   walk.directory = start;
   if (walk.directory < 0) return failed();
   struct stat top {};
@@ -446,19 +445,70 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
     ::close(walk.directory);
     return r;
   }
-  std::deque<std::string> rest = components_of(path);
-  if (start_readable) {
-    // From the held directory only the last component is walked.
-    while (rest.size() > 1) {
-      walk.where.push_back(rest.front());
-      rest.pop_front();
-    }
-    std::string text;
-    for (const std::string& part : walk.where) text += "/" + part;
-    walk.lead(top.st_uid, text.empty() ? "/" : text);
-  } else {
+  rest = components_of(path);
+  if (!start_readable) {
     walk.lead(top.st_uid, "/");
+    return 0;
   }
+  // From the held directory only the last component is walked.
+  while (rest.size() > 1) {
+    walk.where.push_back(rest.front());
+    rest.pop_front();
+  }
+  std::string text;
+  for (const std::string& part : walk.where) text += "/" + part;
+  walk.lead(top.st_uid, text.empty() ? "/" : text);
+  return 0;
+}
+
+// The existing last entry `name`, open for writing as `fd`: a regular file is described for its
+// replacement and closed (opened to prove it may be written; it is replaced, not written);
+// anything else is kept in `out.in_place` to be written in place. A regular file is replaced
+// by a rename in a directory the walk reached safely, which its owner could do as well: only an
+// entry written in place must be a safe step. Returns 0 or -errno (`fd` closed).
+int describe_target(Walk& walk, int fd, const std::string& name, OutputTarget& out) {
+  struct stat st {};
+  int r = status_of(fd, st) < 0 ? failed() : 0;
+  if (r == 0 && !S_ISREG(st.st_mode)) r = walk.step_to(st.st_uid, walk.path_of(name));
+  if (r == 0 && S_ISREG(st.st_mode)) r = read_attributes(fd, out.attributes);
+  if (r < 0) {
+    ::close(fd);
+    return r;
+  }
+  if (S_ISREG(st.st_mode)) {
+    ::close(fd);
+    out.exists = true;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
+    out.permissions = static_cast<unsigned>(st.st_mode) & 07777u;
+  } else {
+    // Written in place, and from now on as any file: a write waits until it is taken.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    out.in_place = fd;
+  }
+  return 0;
+}
+
+// The target's directory by its own handle where the walk holds it only by O_PATH (not
+// `readable`), so that it can be synced.
+void keep_directory_readable(Walk& walk, bool readable) {
+  if (readable) return;
+  const int own = retry_interrupted(
+      [&] { return ::openat(walk.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (own < 0) return;
+  ::close(walk.directory);
+  walk.directory = own;
+}
+
+// Walks to the output target `path` from the directory handle `start` (which the walk takes):
+// the root, or the held handle of the directory the path's directory part names, readable where
+// `start_readable`; `known` is the status of `start` where the caller has it.
+int walk_to_target(int start, bool start_readable, const std::string& path, OutputTarget& out,
+                   const struct stat* known = nullptr) {
+  Walk walk;
+  std::deque<std::string> rest;
+  if (const int r = begin_target_walk(walk, start, start_readable, path, known, rest); r < 0)
+    return r;
   const std::size_t components = rest.size();
   bool readable = start_readable;  // the walk's directory is still the readable one it began in
   bool direct = true;              // no link followed at the last component of the path
@@ -472,11 +522,9 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
     if (rest.empty()) return give_up(-EISDIR);
     const std::string name = rest.front();
     rest.pop_front();
-    int r = 0;
     if (!rest.empty()) {
       bool entered = false;
-      r = walk_on(walk, name, rest, entered);
-      if (r < 0) return give_up(r);
+      if (const int r = walk_on(walk, name, rest, entered); r < 0) return give_up(r);
       readable = !entered && readable && walk.directory == start;
       continue;
     }
@@ -485,10 +533,10 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
                       O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
     if (fd < 0) {
-      r = failed();
+      int r = failed();
       if (r == -ELOOP) {
-        r = follow_link(walk, name, r, rest);
         direct = false;
+        r = follow_link(walk, name, r, rest);
         if (r == 0) {
           readable = readable && walk.directory == start;
           continue;
@@ -502,36 +550,9 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
     out.name = name;
     out.direct = direct && rest.empty() && components >= 1;
     if (fd >= 0) {
-      // A regular file is replaced by a rename in a directory the walk reached safely, which
-      // its owner could do as well: only an entry written in place must be a safe step.
-      struct stat st {};
-      r = status_of(fd, st) < 0 ? failed() : 0;
-      if (r == 0 && !S_ISREG(st.st_mode)) r = walk.step_to(st.st_uid, walk.path_of(name));
-      if (r == 0 && S_ISREG(st.st_mode)) r = read_attributes(fd, out.attributes);
-      if (r < 0) {
-        ::close(fd);
-        return give_up(r);
-      }
-      if (S_ISREG(st.st_mode)) {
-        ::close(fd);  // opened to prove it may be written; it is replaced, not written
-        out.exists = true;
-        out.owner = st.st_uid;
-        out.group = st.st_gid;
-        out.permissions = static_cast<unsigned>(st.st_mode) & 07777u;
-      } else {
-        // Written in place, and from now on as any file: a write waits until it is taken.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        out.in_place = fd;
-      }
+      if (const int r = describe_target(walk, fd, name, out); r < 0) return give_up(r);
     }
-    // The directory's own handle where it may be read, so that it can be synced.
-    const int own = readable ? -1 : retry_interrupted([&] {
-      return ::openat(walk.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    });
-    if (own >= 0) {
-      ::close(walk.directory);
-      walk.directory = own;
-    }
+    keep_directory_readable(walk, readable);
     out.directory = walk.directory;
     return 0;
   }
