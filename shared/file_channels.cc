@@ -430,11 +430,10 @@ std::string probe_output_file(ChannelTable& table, std::string_view name) {
   constexpr ChannelMode mode = ChannelMode::sequential_output;
   if (name.empty()) raise_runtime_error(error::bad_file_name_or_number);
   if (is_device_name(name)) raise_file_error(error::device_unavailable, std::string(name), 0);
-  ResolvedName resolved;
-  int r = resolve_name_for(*fs.names, *fs.drives, name, table.drives, resolved);
-  if (r < 0) raise_for(r, mode, FileStep::opening, ".");
+  // Resolved as the opening resolves it, with its words for a drive or directory that fails.
+  const ResolvedName resolved = resolved_name(table, name, mode);
   LocatedFile located;
-  r = locate_file(*fs.names, resolved.path, located);
+  int r = locate_file(*fs.names, resolved.path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening, resolved.path);
   std::string refusal;
   r = fs.targets->check_output_target(located.path, refusal);

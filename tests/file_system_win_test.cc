@@ -414,5 +414,29 @@ TEST_F(WindowsFiles, PendingTemporaryFilesAreRemovedForAnEndByAConsoleEvent) {
   EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
 }
 
+// A bulletin on a drive that does not exist: the check's probe of the output file meets the
+// same error as the run's opening, told with the name as the SysOp gave it.
+TEST(WindowsDrives, TheProbeOfAnOutputMeetsAMissingDriveAsTheOpeningDoes) {
+  char missing = 0;
+  for (char drive = 'Y'; drive >= 'D' && missing == 0; --drive) {
+    const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) missing = drive;
+  }
+  if (missing == 0) GTEST_SKIP() << "every drive letter from D to Y exists here";
+  for (const std::string& name :
+       {std::string(1, missing) + ":\\AVG.ANS", std::string(1, missing) + ":AVG.ANS"}) {
+    SCOPED_TRACE(name);
+    ChannelTable files{native_file_system()};
+    const auto opened = testing::failure_of(
+        [&] { open_file_channel(files, name, 1, kNoRecordLength, Mode::sequential_output); });
+    const auto probed = testing::failure_of([&] { probe_output_file(files, name); });
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(probed.has_value());
+    EXPECT_EQ(opened->cause().path, name);
+    EXPECT_EQ(probed->number(), opened->number());
+    EXPECT_EQ(probed->cause().path, opened->cause().path);
+  }
+}
+
 }  // namespace
 }  // namespace tally
