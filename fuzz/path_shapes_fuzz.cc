@@ -211,9 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       tally::open_file_channel(files, output, 1, tally::kNoRecordLength,
                                tally::ChannelMode::sequential_output);
-      for (char c : std::string("new bulletin\r\n")) {
-        tally::write_channel_byte(files, 1, static_cast<std::uint8_t>(c));
-      }
+      tally::write_channel_bytes(files, 1, "new bulletin\r\n");
       tally::close_all_channels(files);
     } catch (const tally::RuntimeError& failure) {
       check_error(failure, "the output");

@@ -1,7 +1,6 @@
 #include "shared/command_line.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "shared/manual_reference.h"
 
@@ -105,15 +104,7 @@ CommandLineAction answer_command_line(const ProgramUsage& program,
 CommandLineAction answer_command_line(const ProgramUsage& program, int argc,
                                       const char* const* argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  CommandLineAction action = answer_command_line(program, args);
-  if (action.kind == CommandLineAction::Kind::answer) {
-    std::fwrite(action.answer.standard_output.data(), 1, action.answer.standard_output.size(),
-                stdout);
-    std::fwrite(action.answer.standard_error.data(), 1, action.answer.standard_error.size(),
-                stderr);
-    std::fflush(stdout);
-  }
-  return action;
+  return answer_command_line(program, args);
 }
 
 }  // namespace tally

@@ -72,8 +72,8 @@ std::string_view program_version();
 CommandLineAction answer_command_line(const ProgramUsage& program,
                                       const std::vector<std::string>& args);
 
-/// For main: answers the command line, writing an answer to standard output and standard
-/// error.
+/// For main: the same for the arguments of `argv` after the program name (main writes an
+/// answer with write_command_line_answer).
 CommandLineAction answer_command_line(const ProgramUsage& program, int argc,
                                       const char* const* argv);
 

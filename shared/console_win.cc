@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "shared/console_keys.h"
+#include "shared/end_order_win.h"
 #include "shared/file_system.h"
 #include "shared/program_end.h"
 
@@ -21,22 +23,23 @@ struct ConsoleRestore::Saved {
   CONSOLE_CURSOR_INFO cursor{};
   WORD attributes = 0x07;
   bool break_key_is_input = false;
-  volatile LONG active = 0;
+  std::atomic<int> active{0};
   // Where the cursor goes when the program ends: the start of the row below the text, as of
   // the last update.
-  volatile LONG below_row = 0;
+  std::atomic<int> below_row{0};
 };
 
 namespace {
 
-// The settings the event handler and the exit restore: those of the ConsoleRestore of this run.
-ConsoleRestore::Saved* volatile g_registered = nullptr;
+// The settings the event handler and the exit restore: those of the ConsoleRestore of this run,
+// published (release) once they are filled.
+constinit std::atomic<ConsoleRestore::Saved*> g_registered{nullptr};
 
 void restore_saved(ConsoleRestore::Saved* saved, bool go_below) {
-  if (saved == nullptr || InterlockedExchange(&saved->active, 0) == 0) return;
+  if (saved == nullptr || saved->active.exchange(0) == 0) return;
   if (saved->output_changed) {
     if (go_below) {
-      const COORD below{0, static_cast<SHORT>(saved->below_row)};
+      const COORD below{0, static_cast<SHORT>(saved->below_row.load())};
       SetConsoleCursorPosition(saved->output, below);
     }
     SetConsoleTextAttribute(saved->output, saved->attributes);
@@ -47,7 +50,15 @@ void restore_saved(ConsoleRestore::Saved* saved, bool go_below) {
 }
 
 void restore_at_exit() {
-  restore_saved(g_registered, true);
+  restore_saved(g_registered.load(std::memory_order_acquire), true);
+}
+
+// The end of the process by an event: the program's thread finishes the step it is in and takes
+// no other (end_order_win.h), then the console is given back and the named temporary files go.
+void end_by_event(ConsoleRestore::Saved* saved) {
+  end_order().stop();
+  restore_saved(saved, true);
+  remove_pending_temporary_files();
 }
 
 // Runs on a thread of its own. Ctrl-C and Ctrl-Break are the break key: where the program takes
@@ -56,7 +67,7 @@ void restore_at_exit() {
 // window, a log-off or a shut-down end the process after the console is restored. An end here
 // skips the file layer's discarding close, so the named temporary files go here.
 BOOL WINAPI on_console_event(DWORD event) {
-  ConsoleRestore::Saved* saved = g_registered;
+  ConsoleRestore::Saved* saved = g_registered.load(std::memory_order_acquire);
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -72,12 +83,11 @@ BOOL WINAPI on_console_event(DWORD event) {
         WriteConsoleInputW(saved->input, &record, 1, &written);
         return TRUE;
       }
-      restore_saved(saved, true);
-      remove_pending_temporary_files();
+      end_by_event(saved);
       ExitProcess(kBreakExitStatus);
     default:
-      restore_saved(saved, true);
-      remove_pending_temporary_files();
+      // The system ends the process when the handler returns.
+      end_by_event(saved);
       return FALSE;
   }
 }
@@ -107,7 +117,8 @@ ConsoleRestore::ConsoleRestore() : saved_(std::make_unique<Saved>()) {}
 
 ConsoleRestore::~ConsoleRestore() {
   restore();
-  if (g_registered == saved_.get()) g_registered = nullptr;
+  Saved* mine = saved_.get();
+  g_registered.compare_exchange_strong(mine, nullptr);
 }
 
 void ConsoleRestore::enter(const TerminalModes& modes) {
@@ -133,14 +144,14 @@ void ConsoleRestore::enter(const TerminalModes& modes) {
     saved.output_changed = true;
   }
   if (saved.input_changed || saved.output_changed) {
-    saved.active = 1;
+    saved.active.store(1);
     static bool exit_hook = false;
     if (!exit_hook) std::atexit(restore_at_exit);
     exit_hook = true;
   }
   // The handler is set even with nothing to restore: it also removes the named temporary
   // files of output files still open.
-  g_registered = &saved;
+  g_registered.store(&saved, std::memory_order_release);
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
@@ -149,16 +160,21 @@ void ConsoleRestore::restore() {
 }
 
 void ConsoleRestore::note_row_below(int row, int) {
-  InterlockedExchange(&saved_->below_row, row);
+  saved_->below_row.store(row);
 }
 
 void ConsoleRestore::move_below() {
   const Saved& saved = *saved_;
   if (!saved.output_changed) return;
-  SetConsoleCursorPosition(saved.output, COORD{0, static_cast<SHORT>(saved.below_row)});
+  SetConsoleCursorPosition(saved.output, COORD{0, static_cast<SHORT>(saved.below_row.load())});
 }
 
 void WindowsConsolePresenter::present(const Screen& screen, const ConsoleUpdate& update) {
+  const EndOrder::Step step(end_order());
+  draw(screen, update);
+}
+
+void WindowsConsolePresenter::draw(const Screen& screen, const ConsoleUpdate& update) {
   if (finished_) return;
   const HANDLE out = output_handle();
   const COORD origin = model_origin(out);
@@ -189,8 +205,9 @@ void WindowsConsolePresenter::present(const Screen& screen, const ConsoleUpdate&
 }
 
 void WindowsConsolePresenter::finish(const Screen& screen, const ConsoleUpdate& update) {
+  const EndOrder::Step step(end_order());
   if (finished_) return;
-  present(screen, update);
+  draw(screen, update);
   finished_ = true;
   restore_.move_below();
   restore_.restore();

@@ -58,6 +58,9 @@ class WindowsConsolePresenter : public ConsolePresenter {
   void finish(const Screen& screen, const ConsoleUpdate& update) override;
 
  private:
+  // The update itself, within the step that present or finish holds.
+  void draw(const Screen& screen, const ConsoleUpdate& update);
+
   ConsoleRestore& restore_;
   ConsoleCells shown_{};
   bool drawn_ = false;

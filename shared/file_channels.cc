@@ -163,38 +163,29 @@ void release_held(const FileSystem& fs, HeldDirectory& held) {
   held = HeldDirectory{};
 }
 
-void open_for_output(ChannelTable& table, FileChannel& channel, const std::string& path) {
+// Where an output file's bytes go. The directory the last output file was committed in serves
+// this one too, handle and listing (`names`, `listed`); another directory, or none, is walked to.
+void find_target(ChannelTable& table, const std::string& path, OutputTarget& target,
+                 std::vector<std::string>& names, bool& listed) {
   const FileSystem& fs = table.file_system;
-  const ChannelMode mode = channel.mode;
-  LocatedFile located;
-  int r = locate_file(*fs.names, path, located);
-  if (r < 0) raise_for(r, mode, FileStep::opening, path);
-  OutputTarget target;
-  // The directory the last output file was committed in serves this one too, handle and
-  // listing; another directory, or none, is walked to and listed.
-  const std::string directory_path = directory_of(located.path);
-  std::vector<std::string> names;
-  bool listed = false;
-  r = -EOPNOTSUPP;
-  if (table.held.handle >= 0 && table.held.path == directory_path) {
+  int r = -EOPNOTSUPP;
+  if (table.held.handle >= 0 && table.held.path == directory_of(path)) {
     HeldDirectory held = std::exchange(table.held, HeldDirectory{});
-    r = fs.targets->find_output_target_in(held.handle, located.path, target);
+    r = fs.targets->find_output_target_in(held.handle, path, target);
     if (r == 0 && target.direct) {
       names = std::move(held.names);
       listed = true;
     }
   }
   release_held(fs, table.held);
-  if (r == -EOPNOTSUPP) r = fs.targets->find_output_target(located.path, target);
-  if (r < 0) raise_target_failure(r, target.refusal, located.path);
-  channel.open_path = located.path;
-  if (target.in_place >= 0) {
-    // A device or a pipe cannot be replaced by a rename; it is written directly.
-    fs.writing->close(target.directory);
-    channel.handle = target.in_place;
-    return;
-  }
-  OutputFile& out = channel.output();
+  if (r == -EOPNOTSUPP) r = fs.targets->find_output_target(path, target);
+  if (r < 0) raise_target_failure(r, target.refusal, path);
+}
+
+// The regular target `target` becomes the channel's: its directory and entry, what the
+// replacement keeps of it, and the directory's listing, which its stale temporary files leave.
+void take_target(const FileSystem& fs, OutputFile& out, OutputTarget& target,
+                 std::vector<std::string>& names, bool listed) {
   out.directory = target.directory;
   out.entry = target.name;
   out.replaces_existing = target.exists;
@@ -208,23 +199,112 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
     out.directory_reusable = true;
     out.directory_names = std::move(names);
   }
+}
 
+// The temporary file in the target's directory: unnamed where the file system allows, else
+// under a fresh name. Returns its handle or the negated errno.
+int create_temporary_file(ChannelTable& table, OutputFile& out) {
+  const FileSystem& fs = table.file_system;
   int handle = fs.creation->create_temporary(out.directory, "");
-  if (handle == -EOPNOTSUPP) {
-    handle = -EEXIST;
-    for (int attempt = 0; attempt < 100 && handle == -EEXIST; ++attempt) {
-      out.temp_entry =
-          temporary_entry(out.entry, fs.processes->process_id(), table.temporary_salt());
-      handle = fs.creation->create_temporary(out.directory, out.temp_entry);
-    }
+  if (handle != -EOPNOTSUPP) return handle;
+  handle = -EEXIST;
+  for (int attempt = 0; attempt < 100 && handle == -EEXIST; ++attempt) {
+    out.temp_entry = temporary_entry(out.entry, fs.processes->process_id(), table.temporary_salt());
+    handle = fs.creation->create_temporary(out.directory, out.temp_entry);
   }
+  return handle;
+}
+
+void open_for_output(ChannelTable& table, FileChannel& channel, const std::string& path) {
+  const FileSystem& fs = table.file_system;
+  LocatedFile located;
+  const int r = locate_file(*fs.names, path, located);
+  if (r < 0) raise_for(r, channel.mode, FileStep::opening, path);
+  OutputTarget target;
+  std::vector<std::string> names;
+  bool listed = false;
+  find_target(table, located.path, target, names, listed);
+  channel.open_path = located.path;
+  if (target.in_place >= 0) {
+    // A device or a pipe cannot be replaced by a rename; it is written directly.
+    fs.writing->close(target.directory);
+    channel.handle = target.in_place;
+    return;
+  }
+  OutputFile& out = channel.output();
+  take_target(fs, out, target, names, listed);
+  const int handle = create_temporary_file(table, out);
   if (handle < 0) {
     fs.writing->close(out.directory);
     out.directory = -1;
     // The temporary file is the channel's own affair: a failure with it is told as the target's.
-    raise_for(handle, mode, FileStep::opening, located.path);
+    raise_for(handle, channel.mode, FileStep::opening, located.path);
   }
   channel.handle = handle;
+}
+
+// `name` resolved to a path; what failed is the named drive, or else the current directory.
+ResolvedName resolved_name(const ChannelTable& table, std::string_view name, ChannelMode mode) {
+  const FileSystem& fs = table.file_system;
+  ResolvedName resolved;
+  const int r = resolve_name_for(*fs.names, *fs.drives, name, table.drives, resolved);
+  if (r < 0) {
+    const bool on_drive = fs.drives->has_drive_letters() && drive_of_name(name) != 0;
+    raise_for(r, mode, FileStep::opening, on_drive ? std::string(name) : std::string("."));
+  }
+  return resolved;
+}
+
+// A channel in `mode` with its buffer: the record length of record access; the buffer's size of
+// sequential input and output. `key` tells whether the file is open twice.
+std::unique_ptr<FileChannel> new_channel(ChannelMode mode, int record_length,
+                                         const std::string& key) {
+  try {
+    auto channel = std::make_unique<FileChannel>();
+    std::size_t size =
+        mode == ChannelMode::record_access ? kDefaultRecordLength : kSequentialBufferSize;
+    if (record_length != kNoRecordLength) size = static_cast<std::size_t>(record_length);
+    switch (mode) {
+      case ChannelMode::sequential_input:
+        channel->part.emplace<InputBuffer>().buffer.resize(size);
+        break;
+      case ChannelMode::sequential_output:
+        channel->part.emplace<OutputFile>().buffer.resize(size);
+        break;
+      case ChannelMode::record_access:
+        channel->part.emplace<RecordFile>().record_length = static_cast<std::uint16_t>(size);
+        break;
+    }
+    channel->full_path = key;
+    channel->mode = mode;
+    return channel;
+  } catch (const std::bad_alloc&) {
+    raise_runtime_error(error::out_of_memory);
+  }
+}
+
+// An output path open on another channel is refused.
+void refuse_output_open_twice(const ChannelTable& table, const FileChannel& channel) {
+  for (int other = 1; other <= kLastChannel; ++other) {
+    const FileChannel* open = table.channels[other].get();
+    if (open != nullptr && open->full_path == channel.full_path)
+      raise_file_error(error::file_already_open, open->open_path, 0);
+  }
+}
+
+// Opens the file at `path` as the channel's mode asks. The input `table.authority_from` names
+// takes its owner's authority.
+void open_in_mode(ChannelTable& table, FileChannel& channel, std::string_view name,
+                  const std::string& path) {
+  const bool takes_owner = !table.authority_from.empty() && name == table.authority_from;
+  naming_authority(table, [&] {
+    if (channel.mode == ChannelMode::sequential_output) {
+      open_for_output(table, channel, path);
+    } else {
+      // Record access only ever reads: the user file is the board's, never written or made.
+      open_for_input(table.file_system, channel, path, takes_owner, table.acting_as);
+    }
+  });
 }
 
 // Writes the waiting bytes in one request; the waiting count is 0 whether it fails or not.
@@ -350,11 +430,10 @@ std::string probe_output_file(ChannelTable& table, std::string_view name) {
   constexpr ChannelMode mode = ChannelMode::sequential_output;
   if (name.empty()) raise_runtime_error(error::bad_file_name_or_number);
   if (is_device_name(name)) raise_file_error(error::device_unavailable, std::string(name), 0);
-  ResolvedName resolved;
-  int r = resolve_name_for(*fs.names, *fs.drives, name, table.drives, resolved);
-  if (r < 0) raise_for(r, mode, FileStep::opening, ".");
+  // Resolved as the opening resolves it, with its words for a drive or directory that fails.
+  const ResolvedName resolved = resolved_name(table, name, mode);
   LocatedFile located;
-  r = locate_file(*fs.names, resolved.path, located);
+  int r = locate_file(*fs.names, resolved.path, located);
   if (r < 0) raise_for(r, mode, FileStep::opening, resolved.path);
   std::string refusal;
   r = fs.targets->check_output_target(located.path, refusal);
@@ -378,72 +457,19 @@ std::string probe_output_file(ChannelTable& table, std::string_view name) {
 
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode) {
-  const FileSystem& fs = table.file_system;
   if (name.empty()) raise_runtime_error(error::bad_file_name_or_number);
   const bool device = is_device_name(name);
   ResolvedName resolved;
-  if (!device) {
-    const int r = resolve_name_for(*fs.names, *fs.drives, name, table.drives, resolved);
-    // What failed is the named drive, or else the current directory.
-    if (r < 0) {
-      const bool on_drive = fs.drives->has_drive_letters() && drive_of_name(name) != 0;
-      raise_for(r, mode, FileStep::opening, on_drive ? std::string(name) : std::string("."));
-    }
-  }
+  if (!device) resolved = resolved_name(table, name, mode);
   if (number <= 0 || number > kLastChannel) raise_runtime_error(error::bad_file_name_or_number);
   if (table.channels[number] != nullptr) raise_runtime_error(error::file_already_open);
   // The length is a 16-bit signed value; anything beyond it is no length at all.
   if (record_length != kNoRecordLength && (record_length <= 0 || record_length > kMaxRecordLength))
     raise_runtime_error(error::illegal_function_call);
   if (device) raise_file_error(error::device_unavailable, std::string(name), 0);
-
-  std::unique_ptr<FileChannel> channel;
-  try {
-    channel = std::make_unique<FileChannel>();
-    std::size_t size =
-        mode == ChannelMode::record_access ? kDefaultRecordLength : kSequentialBufferSize;
-    if (record_length != kNoRecordLength) size = static_cast<std::size_t>(record_length);
-    // The record length of record access; the buffer's size of sequential input and output.
-    switch (mode) {
-      case ChannelMode::sequential_input:
-        channel->part.emplace<InputBuffer>().buffer.resize(size);
-        break;
-      case ChannelMode::sequential_output:
-        channel->part.emplace<OutputFile>().buffer.resize(size);
-        break;
-      case ChannelMode::record_access:
-        channel->part.emplace<RecordFile>().record_length = static_cast<std::uint16_t>(size);
-        break;
-    }
-    channel->full_path = resolved.key;
-  } catch (const std::bad_alloc&) {
-    raise_runtime_error(error::out_of_memory);
-  }
-  channel->mode = mode;
-
-  if (mode == ChannelMode::sequential_output) {
-    for (int other = 1; other <= kLastChannel; ++other) {
-      const FileChannel* open = table.channels[other].get();
-      if (open != nullptr && open->full_path == channel->full_path)
-        raise_file_error(error::file_already_open, open->open_path, 0);
-    }
-  }
-
-  const bool takes_owner = !table.authority_from.empty() && name == table.authority_from;
-  naming_authority(table, [&] {
-    switch (mode) {
-      case ChannelMode::sequential_input:
-        open_for_input(fs, *channel, resolved.path, takes_owner, table.acting_as);
-        break;
-      case ChannelMode::sequential_output:
-        open_for_output(table, *channel, resolved.path);
-        break;
-      case ChannelMode::record_access:
-        // Record access only ever reads: the user file is the board's, never written or made.
-        open_for_input(fs, *channel, resolved.path, takes_owner, table.acting_as);
-        break;
-    }
-  });
+  std::unique_ptr<FileChannel> channel = new_channel(mode, record_length, resolved.key);
+  if (mode == ChannelMode::sequential_output) refuse_output_open_twice(table, *channel);
+  open_in_mode(table, *channel, name, resolved.path);
   table.channels[number] = std::move(channel);
 }
 
@@ -483,13 +509,6 @@ void unread_channel_byte(ChannelTable& table, int number) {
   if (in.buffer_position > 0) --in.buffer_position;
 }
 
-void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte) {
-  FileChannel& channel = channel_in_mode(table, number, ChannelMode::sequential_output);
-  OutputFile& out = channel.output();
-  if (out.buffer_count == out.buffer.size()) flush_channel(table, number);
-  out.buffer[out.buffer_count++] = byte;
-}
-
 void write_channel_bytes(ChannelTable& table, int number, std::string_view bytes) {
   while (!bytes.empty()) {
     OutputFile& out = channel_in_mode(table, number, ChannelMode::sequential_output).output();
@@ -508,26 +527,6 @@ void flush_channel(ChannelTable& table, int number) {
     const std::string path = channel.open_path;
     discard_channel(table.file_system, std::move(table.channels[number]));
     raise_file_error(failure.number, path, failure.errno_value);
-  }
-}
-
-void read_record(ChannelTable& table, int number, std::int32_t record_number, std::uint8_t* area,
-                 std::size_t length) {
-  if (record_number <= 0) raise_runtime_error(error::bad_record_number);
-  FileChannel& channel = channel_in_mode(table, number, ChannelMode::record_access);
-  RecordFile& rec = channel.records();
-  if (length > rec.record_length) raise_runtime_error(error::bad_record_length);
-  const std::int64_t position = (static_cast<std::int64_t>(record_number) - 1) * rec.record_length;
-  if (position > std::numeric_limits<std::int32_t>::max())
-    raise_runtime_error(error::bad_record_number);
-  const long count = table.file_system.reading->read_at(channel.handle, area, length, position);
-  if (count == -EINVAL || count == -EOVERFLOW) raise_runtime_error(error::bad_record_number);
-  if (count < 0) raise_for(count, channel.mode, FileStep::reading, channel.open_path);
-  const auto got = static_cast<std::size_t>(count);
-  if (got < length) {
-    // Past the end of the file: the rest of the area reads as zero bytes, and that is no error.
-    std::memset(area + got, 0, length - got);
-    rec.at_end = true;
   }
 }
 

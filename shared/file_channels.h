@@ -145,28 +145,21 @@ int read_channel_byte(ChannelTable& table, int number);
 /// Steps back over the byte the last read_channel_byte delivered.
 void unread_channel_byte(ChannelTable& table, int number);
 
-/// Appends one byte to a sequential output channel (a full 512-byte buffer is flushed first).
-void write_channel_byte(ChannelTable& table, int number, std::uint8_t byte);
-
-/// Appends `bytes` to a sequential output channel: the same requests to the file as one
-/// write_channel_byte for each byte, in runs.
+/// Appends `bytes` to a sequential output channel: a full buffer (512 bytes, or the length the
+/// opening gave) is written in one request before the next byte goes in, so the requests to the
+/// file are the same however the bytes are cut into calls.
 void write_channel_bytes(ChannelTable& table, int number, std::string_view bytes);
 
 /// Writes the waiting bytes of a sequential output channel in one request.
 void flush_channel(ChannelTable& table, int number);
 
-/// Fills `area` with record `record_number` (from 1) of a record access channel: one positioned
-/// read straight into the area, zero bytes past the end of the file.
-void read_record(ChannelTable& table, int number, std::int32_t record_number, std::uint8_t* area,
-                 std::size_t length);
-
-/// Fills `area` with up to `count` consecutive records of a record access channel, from
-/// `first_record` on, each a whole record length long, in one positioned read: the same checks,
-/// errors and bytes as `count` calls of read_record, and the same channel state as the last of
-/// them, except that past the end of the file only the first record that holds none of the
-/// file's bytes is filled (zero bytes, as read_record gives it): the records after it are left as
-/// they were. Records from the first whose position does not fit 32 bits are left out (its own
-/// read raises the error). Returns the number of records in the run.
+/// Fills `area` with up to `count` consecutive records (one when `count` is less) of a record
+/// access channel, from `first_record` on (from 1), each a whole record length long, in one
+/// positioned read: the same bytes as reading each record alone. Past the end of the file, the
+/// rest of the first record that holds none of the file's bytes reads as zero bytes, which is
+/// no error, and the channel is at its end; the records after it are left as they were. Records
+/// from the first whose position does not fit 32 bits are left out (error::bad_record_number
+/// when that is the first). Returns the number of records in the run.
 int read_records(ChannelTable& table, int number, std::int32_t first_record, int count,
                  std::uint8_t* area);
 

@@ -357,6 +357,71 @@ int resolve_name_for(FileNames& fs, DriveLetters& letters, std::string_view name
   return 0;
 }
 
+namespace {
+
+// An empty component keeps its doubled separator; the path still names the same place.
+int keep_empty_component(FileNames& fs, std::string& built, bool last, LocatedFile& out) {
+  built += '/';
+  if (!last) return 0;
+  FileStatus st;
+  const int r = fs.status(built, st);
+  if (r < 0) return r;
+  out = {built, true};
+  return 0;
+}
+
+// A directory on the way: as spelled where it exists, else its first other spelling; `built`
+// (the located path so far, empty for the root) goes on to it.
+int enter_directory(FileNames& fs, std::string& built, const std::string& part) {
+  std::string candidate = join(built, part);
+  FileStatus st;
+  int r = fs.status(candidate, st);
+  if (r == -ENOENT) {
+    std::string found;
+    r = find_ignoring_case(fs, built.empty() ? "/" : built, part, Wanted::directory, found);
+    if (r < 0) return r;
+    if (r == 0) return -ENOENT;
+    candidate = join(built, found);
+    r = fs.status(candidate, st);
+  }
+  if (r < 0) return r;
+  if (!st.is_directory) return -ENOTDIR;
+  built = std::move(candidate);
+  return 0;
+}
+
+// The last component in the directory `built`: as spelled where it exists (a link to nowhere
+// included: writing goes where it points), else another spelling of a file of the kind wanted,
+// else a new file spelled as the name gives it.
+int locate_last(FileNames& fs, const std::string& built, const std::string& part, LookFor purpose,
+                LocatedFile& out) {
+  const std::string candidate = join(built, part);
+  FileStatus st;
+  int r = fs.status(candidate, st);
+  if (r == 0) {
+    out = {candidate, true};
+    return 0;
+  }
+  if (r != -ENOENT) return r;
+  std::string target;
+  if (fs.read_link(candidate, target) == 0) {
+    out = {candidate, true};
+    return 0;
+  }
+  // Another spelling only when this one does not exist, and only of a regular file, so that no
+  // one who may add a name beside the file can put another object in its place.
+  std::string found;
+  r = find_ignoring_case(fs, built.empty() ? "/" : built, part,
+                         purpose == LookFor::input ? Wanted::input_file : Wanted::regular_file,
+                         found);
+  if (r == -ENOTDIR) r = 0;  // no file of that name: the name as spelled is a new one
+  if (r < 0) return r;
+  out = r > 0 ? LocatedFile{join(built, found), true} : LocatedFile{candidate, false};
+  return 0;
+}
+
+}  // namespace
+
 int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out, LookFor purpose) {
   // A name that leads to an object as spelled is where the walk below would arrive: every
   // directory on the way exists as spelled, so no other spelling is looked for.
@@ -368,57 +433,11 @@ int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out, Lo
   const std::vector<std::string> parts = split_components(std::string_view(resolved).substr(1));
   std::string built;  // the located path so far; empty for the root
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
     const bool last = i + 1 == parts.size();
-    const std::string dir = built.empty() ? "/" : built;
-    if (part.empty()) {
-      // An empty component keeps its doubled separator; the path still names the same place.
-      built += '/';
-      if (last) {
-        FileStatus st;
-        const int r = fs.status(built, st);
-        if (r < 0) return r;
-        out = {built, true};
-      }
-      continue;
-    }
-    std::string candidate = join(built, part);
-    FileStatus st;
-    int r = fs.status(candidate, st);
-    if (last) {
-      if (r == 0) {
-        out = {candidate, true};
-        return 0;
-      }
-      if (r != -ENOENT) return r;
-      std::string target;
-      std::string found;
-      if (fs.read_link(candidate, target) == 0) {
-        out = {candidate, true};  // a link to nowhere: writing goes where it points
-        return 0;
-      }
-      // Another spelling only when this one does not exist, and only of a regular file, so
-      // that no one who may add a name beside the file can put another object in its place.
-      r = find_ignoring_case(fs, dir, part,
-                             purpose == LookFor::input ? Wanted::input_file : Wanted::regular_file,
-                             found);
-      if (r == -ENOTDIR) r = 0;  // no file of that name: the name as spelled is a new one
-      if (r < 0) return r;
-      out = r > 0 ? LocatedFile{join(built, found), true}
-                  : LocatedFile{candidate, false};  // a new file, spelled as the name gives it
-      return 0;
-    }
-    if (r == -ENOENT) {
-      std::string found;
-      r = find_ignoring_case(fs, dir, part, Wanted::directory, found);
-      if (r < 0) return r;
-      if (r == 0) return -ENOENT;
-      candidate = join(built, found);
-      r = fs.status(candidate, st);
-    }
+    if (!parts[i].empty() && last) return locate_last(fs, built, parts[i], purpose, out);
+    const int r = parts[i].empty() ? keep_empty_component(fs, built, last, out)
+                                   : enter_directory(fs, built, parts[i]);
     if (r < 0) return r;
-    if (!st.is_directory) return -ENOTDIR;
-    built = std::move(candidate);
   }
   return 0;
 }

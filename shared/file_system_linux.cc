@@ -6,19 +6,18 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <deque>
 #include <iterator>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "shared/file_system.h"
 #include "shared/interrupted_calls.h"
+#include "shared/pending_temporaries.h"
 
 namespace tally {
 namespace {
@@ -64,69 +63,41 @@ int read_names(DIR* dir, std::vector<std::string>& names) {
   return error != 0 ? -error : 0;
 }
 
-// The named temporary files not yet renamed or removed, in plain static storage so that a
-// signal handler can remove them. A slot is filled before it is marked used, and the release
-// store that marks it keeps the filling before it for a handler (which loads with acquire).
-// A slot also holds a second handle of its file, which keeps the file's lock (see
+// The named temporary files not yet renamed or removed (pending_temporaries.h), for the signal
+// handlers. An entry also holds a second handle of its file, which keeps the file's lock (see
 // lock_for_writing) until the file is renamed or removed.
-// All zero at the start (the slots are in zeroed storage, no page of them touched until used);
-// the fields after `used` are filled whenever a slot is taken.
-struct PendingTemporary {
-  std::atomic<int> used{0};
+struct PendingEntry {
   int directory = 0;
   int keeper = 0;
   char name[NAME_MAX + 1] = {};
 };
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
-PendingTemporary g_pending[256];
-// How many slots from the first have ever been used: every scan stops there, so that a run,
-// which needs one or two, touches neither the rest of the 68 KiB nor its pages. It only grows,
-// and grows before the new slot is filled (a handler skips a slot not yet marked used).
-std::atomic<int> g_pending_reach{0};
-
-// The slots a scan must look at.
-std::span<PendingTemporary> reached_slots() {
-  return {g_pending, static_cast<std::size_t>(g_pending_reach.load(std::memory_order_acquire))};
-}
+constinit PendingTemporaries<PendingEntry> g_pending;
 
 void note_pending(int directory, const std::string& name, int file) {
   if (name.size() > NAME_MAX) return;
-  const int reach = g_pending_reach.load(std::memory_order_relaxed);
-  for (int i = 0; i < static_cast<int>(std::size(g_pending)); ++i) {
-    PendingTemporary& slot = g_pending[i];
-    if (i < reach && slot.used.load(std::memory_order_relaxed) != 0) continue;
-    if (i >= reach) g_pending_reach.store(i + 1, std::memory_order_release);
-    slot.directory = directory;
-    slot.keeper = file >= 0 ? ::fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
-    std::memcpy(slot.name, name.c_str(), name.size() + 1);
-    std::atomic_signal_fence(std::memory_order_release);
-    slot.used.store(1, std::memory_order_release);
-    return;
-  }
+  g_pending.note([&](PendingEntry& entry) {
+    entry.directory = directory;
+    entry.keeper = file >= 0 ? ::fcntl(file, F_DUPFD_CLOEXEC, 0) : -1;
+    std::memcpy(entry.name, name.c_str(), name.size() + 1);
+  });
 }
 
-void forget_slot(PendingTemporary& slot) {
-  slot.used.store(0, std::memory_order_release);
-  std::atomic_signal_fence(std::memory_order_release);
-  if (slot.keeper >= 0) ::close(slot.keeper);
-  slot.keeper = -1;
+void close_keeper(PendingEntry& entry) {
+  if (entry.keeper >= 0) ::close(entry.keeper);
+  entry.keeper = -1;
 }
 
 void forget_pending(int directory, const std::string& name) {
-  for (PendingTemporary& slot : reached_slots()) {
-    if (slot.used.load(std::memory_order_acquire) != 0 && slot.directory == directory &&
-        name == slot.name)
-      forget_slot(slot);
-  }
+  g_pending.forget(
+      [&](const PendingEntry& entry) { return entry.directory == directory && name == entry.name; },
+      close_keeper);
 }
 
 // The directory handle is about to be closed: a slot must not keep its number, which the next
 // open may reuse for another directory.
 void forget_pending_in(int directory) {
-  for (PendingTemporary& slot : reached_slots()) {
-    if (slot.used.load(std::memory_order_acquire) != 0 && slot.directory == directory)
-      forget_slot(slot);
-  }
+  g_pending.forget([&](const PendingEntry& entry) { return entry.directory == directory; },
+                   close_keeper);
 }
 
 // A write lock on the whole of the open file description: it lasts while any handle of it is
@@ -459,12 +430,11 @@ int read_attributes(int fd, std::vector<FileAttribute>& out) {
   return 0;
 }
 
-// Walks to the output target `path` from the directory handle `start` (which the walk takes):
-// the root, or the held handle of the directory the path's directory part names, readable where
-// `start_readable`; `known` is the status of `start` where the caller has it.
-int walk_to_target(int start, bool start_readable, const std::string& path, OutputTarget& out,
-                   const struct stat* known = nullptr) {
-  Walk walk;
+// The start of a walk to an output target from `start` (see walk_to_target): the status of the
+// directory it starts in, and from the held directory the components before the last taken as
+// walked. Returns 0 with the components left in `rest`, or -errno (`start` released).
+int begin_target_walk(Walk& walk, int start, bool start_readable, const std::string& path,
+                      const struct stat* known, std::deque<std::string>& rest) {
   walk.directory = start;
   if (walk.directory < 0) return failed();
   struct stat top {};
@@ -475,19 +445,70 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
     ::close(walk.directory);
     return r;
   }
-  std::deque<std::string> rest = components_of(path);
-  if (start_readable) {
-    // From the held directory only the last component is walked.
-    while (rest.size() > 1) {
-      walk.where.push_back(rest.front());
-      rest.pop_front();
-    }
-    std::string text;
-    for (const std::string& part : walk.where) text += "/" + part;
-    walk.lead(top.st_uid, text.empty() ? "/" : text);
-  } else {
+  rest = components_of(path);
+  if (!start_readable) {
     walk.lead(top.st_uid, "/");
+    return 0;
   }
+  // From the held directory only the last component is walked.
+  while (rest.size() > 1) {
+    walk.where.push_back(rest.front());
+    rest.pop_front();
+  }
+  std::string text;
+  for (const std::string& part : walk.where) text += "/" + part;
+  walk.lead(top.st_uid, text.empty() ? "/" : text);
+  return 0;
+}
+
+// The existing last entry `name`, open for writing as `fd`: a regular file is described for its
+// replacement and closed (opened to prove it may be written; it is replaced, not written);
+// anything else is kept in `out.in_place` to be written in place. A regular file is replaced
+// by a rename in a directory the walk reached safely, which its owner could do as well: only an
+// entry written in place must be a safe step. Returns 0 or -errno (`fd` closed).
+int describe_target(Walk& walk, int fd, const std::string& name, OutputTarget& out) {
+  struct stat st {};
+  int r = status_of(fd, st) < 0 ? failed() : 0;
+  if (r == 0 && !S_ISREG(st.st_mode)) r = walk.step_to(st.st_uid, walk.path_of(name));
+  if (r == 0 && S_ISREG(st.st_mode)) r = read_attributes(fd, out.attributes);
+  if (r < 0) {
+    ::close(fd);
+    return r;
+  }
+  if (S_ISREG(st.st_mode)) {
+    ::close(fd);
+    out.exists = true;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
+    out.permissions = static_cast<unsigned>(st.st_mode) & 07777u;
+  } else {
+    // Written in place, and from now on as any file: a write waits until it is taken.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    out.in_place = fd;
+  }
+  return 0;
+}
+
+// The target's directory by its own handle where the walk holds it only by O_PATH (not
+// `readable`), so that it can be synced.
+void keep_directory_readable(Walk& walk, bool readable) {
+  if (readable) return;
+  const int own = retry_interrupted(
+      [&] { return ::openat(walk.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (own < 0) return;
+  ::close(walk.directory);
+  walk.directory = own;
+}
+
+// Walks to the output target `path` from the directory handle `start` (which the walk takes):
+// the root, or the held handle of the directory the path's directory part names, readable where
+// `start_readable`; `known` is the status of `start` where the caller has it.
+int walk_to_target(int start, bool start_readable, const std::string& path, OutputTarget& out,
+                   const struct stat* known = nullptr) {
+  Walk walk;
+  std::deque<std::string> rest;
+  if (const int r = begin_target_walk(walk, start, start_readable, path, known, rest); r < 0)
+    return r;
   const std::size_t components = rest.size();
   bool readable = start_readable;  // the walk's directory is still the readable one it began in
   bool direct = true;              // no link followed at the last component of the path
@@ -501,11 +522,9 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
     if (rest.empty()) return give_up(-EISDIR);
     const std::string name = rest.front();
     rest.pop_front();
-    int r = 0;
     if (!rest.empty()) {
       bool entered = false;
-      r = walk_on(walk, name, rest, entered);
-      if (r < 0) return give_up(r);
+      if (const int r = walk_on(walk, name, rest, entered); r < 0) return give_up(r);
       readable = !entered && readable && walk.directory == start;
       continue;
     }
@@ -514,10 +533,10 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
                       O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
     if (fd < 0) {
-      r = failed();
+      int r = failed();
       if (r == -ELOOP) {
-        r = follow_link(walk, name, r, rest);
         direct = false;
+        r = follow_link(walk, name, r, rest);
         if (r == 0) {
           readable = readable && walk.directory == start;
           continue;
@@ -531,42 +550,15 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
     out.name = name;
     out.direct = direct && rest.empty() && components >= 1;
     if (fd >= 0) {
-      // A regular file is replaced by a rename in a directory the walk reached safely, which
-      // its owner could do as well: only an entry written in place must be a safe step.
-      struct stat st {};
-      r = status_of(fd, st) < 0 ? failed() : 0;
-      if (r == 0 && !S_ISREG(st.st_mode)) r = walk.step_to(st.st_uid, walk.path_of(name));
-      if (r == 0 && S_ISREG(st.st_mode)) r = read_attributes(fd, out.attributes);
-      if (r < 0) {
-        ::close(fd);
-        return give_up(r);
-      }
-      if (S_ISREG(st.st_mode)) {
-        ::close(fd);  // opened to prove it may be written; it is replaced, not written
-        out.exists = true;
-        out.owner = st.st_uid;
-        out.group = st.st_gid;
-        out.permissions = static_cast<unsigned>(st.st_mode) & 07777u;
-      } else {
-        // Written in place, and from now on as any file: a write waits until it is taken.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        out.in_place = fd;
-      }
+      if (const int r = describe_target(walk, fd, name, out); r < 0) return give_up(r);
     }
-    // The directory's own handle where it may be read, so that it can be synced.
-    const int own = readable ? -1 : retry_interrupted([&] {
-      return ::openat(walk.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    });
-    if (own >= 0) {
-      ::close(walk.directory);
-      walk.directory = own;
-    }
+    keep_directory_readable(walk, readable);
     out.directory = walk.directory;
     return 0;
   }
 }
 
-class PosixFileSystem final : public EveryFileInterface {
+class LinuxFileSystem final : public EveryFileInterface {
  public:
   int open_existing(const std::string& path, FileAccess access) override {
     if (access == FileAccess::read_only) {
@@ -914,17 +906,13 @@ class PosixFileSystem final : public EveryFileInterface {
 }  // namespace
 
 FileSystem native_file_system() {
-  static PosixFileSystem instance;
+  static LinuxFileSystem instance;
   return file_system_of(instance);
 }
 
 void remove_pending_temporary_files() {
   const int saved_errno = errno;
-  for (PendingTemporary& slot : reached_slots()) {
-    if (slot.used.load(std::memory_order_acquire) == 0) continue;
-    std::atomic_signal_fence(std::memory_order_acquire);
-    ::unlinkat(slot.directory, slot.name, 0);
-  }
+  g_pending.each([](const PendingEntry& entry) { ::unlinkat(entry.directory, entry.name, 0); });
   errno = saved_errno;
 }
 

@@ -15,12 +15,13 @@
 #include <cstdint>
 #include <cwchar>
 #include <iterator>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "shared/end_order_win.h"
 #include "shared/file_names.h"
 #include "shared/file_system.h"
+#include "shared/pending_temporaries.h"
 #include "shared/windows_errors.h"
 #include "shared/windows_replace.h"
 
@@ -55,41 +56,21 @@ int failed() {
   return -errno_for_windows_error(GetLastError());
 }
 
-// The named temporary files not yet renamed or removed, in plain static storage so that the
-// console's event handler (on a thread of its own, while the program's thread runs on) can
-// remove them. A slot is filled before it is marked used.
-struct PendingTemporary {
-  volatile LONG used = 0;
+// The named temporary files not yet renamed or removed (pending_temporaries.h), for the console's
+// event handler, which runs on a thread of its own while the program's thread runs on.
+struct PendingEntry {
   wchar_t path[MAX_PATH * 2] = {};
 };
-PendingTemporary g_pending[256];
-// How many slots from the first have ever been used: every scan stops there, so that a run,
-// which needs one or two, reads neither the rest of the 260 KiB nor its pages. It only grows,
-// and grows before the new slot is filled (the handler skips a slot not yet marked used).
-volatile LONG g_pending_reach = 0;
-
-// The slots a scan must look at.
-std::span<PendingTemporary> reached_slots() {
-  return {g_pending, static_cast<std::size_t>(g_pending_reach)};
-}
+constinit PendingTemporaries<PendingEntry> g_pending;
 
 void note_pending(const std::wstring& path) {
-  if (path.size() >= std::size(g_pending[0].path)) return;
-  const LONG reach = g_pending_reach;
-  for (LONG i = 0; i < static_cast<LONG>(std::size(g_pending)); ++i) {
-    PendingTemporary& slot = g_pending[i];
-    if (i < reach && slot.used != 0) continue;
-    if (i >= reach) InterlockedExchange(&g_pending_reach, i + 1);
-    std::wmemcpy(slot.path, path.c_str(), path.size() + 1);
-    InterlockedExchange(&slot.used, 1);
-    return;
-  }
+  if (path.size() >= std::size(PendingEntry{}.path)) return;
+  g_pending.note(
+      [&](PendingEntry& entry) { std::wmemcpy(entry.path, path.c_str(), path.size() + 1); });
 }
 
 void forget_pending(const std::wstring& path) {
-  for (PendingTemporary& slot : reached_slots()) {
-    if (slot.used != 0 && path == slot.path) InterlockedExchange(&slot.used, 0);
-  }
+  g_pending.forget([&](const PendingEntry& entry) { return path == entry.path; });
 }
 
 std::wstring wide(const std::string& text) {
@@ -377,6 +358,8 @@ class WindowsFileSystem final : public EveryFileInterface {
   int create_temporary(int directory, const std::string& name) override {
     if (name.empty()) return -EOPNOTSUPP;
     const std::wstring path = in_directory(directory, name);
+    // Made and noted in one step: an end by a console event removes it.
+    const EndOrder::Step step(end_order());
     const int handle = open_handle(path, FileAccess::write_only, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
     if (handle >= 0) note_pending(path);
     return handle;
@@ -398,6 +381,9 @@ class WindowsFileSystem final : public EveryFileInterface {
   int rename_in(int directory, const std::string& from, const std::string& to) override {
     const std::wstring source = in_directory(directory, from);
     const std::wstring target = in_directory(directory, to);
+    // An end by a console event waits for the replacement: the target is never left half
+    // replaced, nor the temporary file removed under it.
+    const EndOrder::Step step(end_order());
     WIN32_FILE_ATTRIBUTE_DATA old{};
     const bool exists = GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &old) &&
                         (old.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -410,6 +396,7 @@ class WindowsFileSystem final : public EveryFileInterface {
 
   int remove_in(int directory, const std::string& name) override {
     const std::wstring path = in_directory(directory, name);
+    const EndOrder::Step step(end_order());
     if (!DeleteFileW(path.c_str())) {
       // A temporary file made read-only for a target nobody may write is deleted all the same.
       const DWORD error = GetLastError();
@@ -569,11 +556,10 @@ FileSystem native_file_system() {
 }
 
 void remove_pending_temporary_files() {
-  for (PendingTemporary& slot : reached_slots()) {
-    if (slot.used == 0) continue;
-    SetFileAttributesW(slot.path, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(slot.path);
-  }
+  g_pending.each([](const PendingEntry& entry) {
+    SetFileAttributesW(entry.path, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(entry.path);
+  });
 }
 
 }  // namespace tally

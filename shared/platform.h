@@ -1,14 +1,16 @@
 #pragma once
 /// What run_main asks of the operating system, one implementation per system (platform_posix.cc,
 /// platform_win.cc), made by native_platform(): the facts about standard input and output taken
-/// at start, the terminal guard, the presenter that draws the console, the key source, the
-/// standard streams. The run policy itself (program_main.cc) is the same on every system.
+/// at start, the file system, the terminal guard, the presenter that draws the console, the key
+/// source, the standard streams. The run policy itself (program_main.cc) is the same on every
+/// system; each program's main makes the one platform of its process.
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "shared/console.h"
+#include "shared/file_system.h"
 #include "shared/key_sources.h"
 
 namespace tally {
@@ -75,6 +77,8 @@ class Platform {
   /// The text of TALLY_DRIVES; null when unset, and where the system has drive letters of its
   /// own (a name's drive is then the system's, and the map is not read).
   virtual const char* drive_map_text() = 0;
+  /// The files and directories of this system, for the run's channel table.
+  virtual FileSystem file_system() = 0;
   virtual bool input_is_terminal() = 0;
   virtual OutputScreen output_screen() = 0;
   /// What the process does before the run: a full disk or a gone reader made a failed write.
@@ -93,7 +97,7 @@ class Platform {
   virtual void write_error(std::string_view bytes) = 0;
 };
 
-/// The platform of this process (platform_posix.cc, platform_win.cc).
+/// The platform of this process (platform_posix.cc, platform_win.cc), made once, by main.
 std::unique_ptr<Platform> native_platform();
 
 /// Writes all of `bytes` to standard error as write_error does, without a Platform and without

@@ -27,6 +27,8 @@ class PosixPlatform final : public Platform {
  public:
   const char* drive_map_text() override { return std::getenv(kDriveMapVariable); }
 
+  FileSystem file_system() override { return native_file_system(); }
+
   bool input_is_terminal() override { return is_terminal(STDIN_FILENO); }
 
   OutputScreen output_screen() override {

@@ -87,6 +87,8 @@ class WindowsPlatform final : public Platform {
   // empty.
   const char* drive_map_text() override { return nullptr; }
 
+  FileSystem file_system() override { return native_file_system(); }
+
   bool input_is_terminal() override { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
 
   OutputScreen output_screen() override {

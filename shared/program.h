@@ -37,6 +37,15 @@ struct Program {
   // What the run went on past but the SysOp should know: run_main writes each to standard error
   // as "<program>: warning: ..." once the terminal is given back, before the error's line.
   std::vector<std::string> warnings;
+  // Standard output, for a program that writes its own text there instead of drawing the
+  // console (MainOptions::writes_text). Null where run_main does not make the run.
+  std::function<void(std::string_view)> standard_output;
+  // The error end writes its report line ("... in module ... at address ...") before the cause
+  // line. False for a program that writes its own text (MainOptions::writes_text): the cause
+  // line alone.
+  bool error_report_line = true;
+  // The exit status of the normal end, where the body has one to give (the check's findings).
+  int exit_status = 0;
 };
 
 }  // namespace tally

@@ -20,7 +20,8 @@ struct ErrorReport {
   Console& console;
   std::string_view module_name;
   const std::function<void(std::string_view)>* to_error_stream;  // null: the console
-  bool dos_names;  // the file system has drive letters: files are named in the DOS form
+  bool dos_names;    // the file system has drive letters: files are named in the DOS form
+  bool report_line;  // false: the cause line alone, for a program that writes its own text
 };
 
 // The one-line report of an error end. It always starts with a line end, so a report that
@@ -30,6 +31,11 @@ struct ErrorReport {
 // the latest error's replacing an earlier one, and the run ends with this error.
 void end_with_error(const ErrorReport& report, const RuntimeError& failure,
                     ProgramOutcome& outcome) {
+  outcome.kind = EndKind::error;
+  outcome.error_number = failure.number();
+  outcome.error_cause =
+      system_cause_line(command_name(report.module_name), failure, report.dos_names);
+  if (!report.report_line) return;
   console_line_end(report.console);
   std::string line(error_message(failure.number()));
   line += " in module ";
@@ -42,10 +48,6 @@ void end_with_error(const ErrorReport& report, const RuntimeError& failure,
     console_write(report.console, line);
     console_line_end(report.console);
   }
-  outcome.kind = EndKind::error;
-  outcome.error_number = failure.number();
-  outcome.error_cause =
-      system_cause_line(command_name(report.module_name), failure, report.dos_names);
 }
 
 // Every channel is closed once. A close that fails has already released its channel, so after
@@ -119,9 +121,9 @@ void break_end(Console& console, KeySource& keys) {
 ProgramOutcome run_program(Program& program, const std::function<void(Program&)>& body) {
   ProgramOutcome outcome;
   const bool to_error_stream = program.error_output && !program.screen_is_drawn;
-  const ErrorReport report{program.console, program.module_name,
-                           to_error_stream ? &program.error_output : nullptr,
-                           program.files.file_system.drives->has_drive_letters()};
+  const ErrorReport report{
+      program.console, program.module_name, to_error_stream ? &program.error_output : nullptr,
+      program.files.file_system.drives->has_drive_letters(), program.error_report_line};
   try {
     // The normal end is the body's return: no exception to throw and unwind on the common path.
     body(program);

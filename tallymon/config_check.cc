@@ -209,29 +209,15 @@ std::string authority_line(const CheckReport& report) {
          report.acting_as;
 }
 
-int check_main(const std::string& program, const std::string& date_text, bool quiet,
-               bool as_the_run) {
-  ChannelTable files(native_file_system());
-  if (as_the_run) files.authority_from = kConfigFileName;
-  if (!files.file_system.drives->has_drive_letters()) {
-    std::string problem;
-    const char* text = std::getenv(kDriveMapVariable);
-    if (text != nullptr && !parse_drive_map(text, files.drives, problem)) {
-      const std::string line = program + ": " + problem + "\n";
-      std::fwrite(line.data(), 1, line.size(), stderr);
-      return kUsageErrorExitStatus;
-    }
-  }
-  const CheckReport report = check_configuration(files, date_text);
-  if (!quiet) {
-    std::string text;
-    for (const std::string& finding : report.findings) text += finding + "\n";
-    if (const std::string line = authority_line(report); !line.empty()) text += line + "\n";
-    text += check_summary(report) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
-  return check_exit_status(report);
+void run_check(Program& program, const std::string& date_text) {
+  program.files.authority_from = kConfigFileName;
+  const CheckReport report = check_configuration(program.files, date_text);
+  std::string text;
+  for (const std::string& finding : report.findings) text += finding + "\n";
+  if (const std::string line = authority_line(report); !line.empty()) text += line + "\n";
+  text += check_summary(report) + "\n";
+  program.standard_output(text);
+  program.exit_status = check_exit_status(report);
 }
 
 }  // namespace tally

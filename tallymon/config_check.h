@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/file_channels.h"
+#include "shared/program.h"
 
 namespace tally {
 
@@ -34,12 +35,10 @@ int check_exit_status(const CheckReport& report);
 /// run acts as bbs"; empty when it keeps its own.
 std::string authority_line(const CheckReport& report);
 
-/// For main: checks with the real file system and the drive map of TALLY_DRIVES (where the
-/// system has no drive letters of its own); with `as_the_run`, with the authority tallymon's
-/// run takes (the owner's of tallymon.cfg, when run as root). Unless `quiet`, writes each
-/// finding, the authority line and the summary to standard output. Returns check_exit_status,
-/// or 2 after telling standard error (as "<program>: ...") that TALLY_DRIVES is malformed.
-int check_main(const std::string& program, const std::string& date_text, bool quiet,
-               bool as_the_run);
+/// `tallymon --check` as a body of run_main (MainOptions::writes_text): checks with the run's
+/// channel table and the authority tallymon's run takes (the owner's of tallymon.cfg, when run
+/// as root), writes each finding, the authority line and the summary to standard output, and
+/// sets the exit status to check_exit_status.
+void run_check(Program& program, const std::string& date_text);
 
 }  // namespace tally

@@ -1,6 +1,5 @@
 #include "tallymon/preview.h"
 
-#include <memory>
 #include <optional>
 
 #include "shared/config_file.h"
@@ -122,20 +121,19 @@ void show_preview(Console& console, KeySource* keys, const std::vector<DisplaySt
   console_present(console);
 }
 
-int preview_main(const PreviewRequest& request) {
-  const std::unique_ptr<Platform> platform = native_platform();
-  const OutputScreen screen = platform->output_screen();
+int preview_main(Platform& platform, const PreviewRequest& request) {
+  const OutputScreen screen = platform.output_screen();
   if (screen.is_terminal && screen.refusal.empty()) {
     // The board's screen: drawn as the dialog draws its screens, Ctrl-C a key of its own.
-    return run_main(*platform, "TALLYMON", {.break_key_is_input = true, .needs_screen = true},
+    return run_main(platform, "TALLYMON", {.break_key_is_input = true, .needs_screen = true},
                     [&](Program& program) {
                       const std::string bytes = read_preview_file(program.files, request);
                       show_preview(program.console, program.keys, display_steps(bytes));
                     });
   }
-  return run_main(*platform, "TALLYMON", {}, [&](Program& program) {
+  return run_main(platform, "TALLYMON", {}, [&](Program& program) {
     const std::string bytes = read_preview_file(program.files, request);
-    write_standard_output(*platform,
+    write_standard_output(platform,
                           preview_text(display_steps(bytes), request.color == ColorWhen::always));
   });
 }

@@ -33,7 +33,9 @@ std::string read_preview_file(ChannelTable& files, const PreviewRequest& request
 /// preview at its first pause. Returns at the end of the steps or at Esc or q.
 void show_preview(Console& console, KeySource* keys, const std::vector<DisplayStep>& steps);
 
-/// The whole preview as main runs it through run_main; returns the exit status.
-int preview_main(const PreviewRequest& request);
+class Platform;
+
+/// The whole preview as main runs it through run_main on `platform`; returns the exit status.
+int preview_main(Platform& platform, const PreviewRequest& request);
 
 }  // namespace tally

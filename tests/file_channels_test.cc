@@ -47,11 +47,11 @@ class FileChannels : public ::testing::Test {
     return text;
   }
   void write_all(int number, const std::string& bytes) {
-    for (char c : bytes) write_channel_byte(files, number, static_cast<std::uint8_t>(c));
+    write_channel_bytes(files, number, bytes);
   }
   std::string read_one_record(int number, std::int32_t record) {
     std::string area(kUserRecord, '\xEE');
-    read_record(files, number, record, reinterpret_cast<std::uint8_t*>(area.data()), area.size());
+    read_records(files, number, record, 1, reinterpret_cast<std::uint8_t*>(area.data()));
     return area;
   }
 
@@ -337,31 +337,27 @@ TEST_F(FileChannels, RecordReadChecks) {
   write_file(dir.file("in.txt"), "text");
   open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
   open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
-  std::vector<std::uint8_t> area(kUserRecord + 1);
+  std::vector<std::uint8_t> area(kUserRecord);
   struct Row {
     const char* what;
     int number;
     std::int32_t record;
-    std::size_t length;
     int error;
   };
   const std::vector<Row> rows = {
-      {"record 0, before the number is looked up", 9, 0, kUserRecord, error::bad_record_number},
-      {"record -1", 9, -1, kUserRecord, error::bad_record_number},
-      {"number not in use", 9, 1, kUserRecord, error::bad_file_name_or_number},
-      {"number out of range", 256, 1, kUserRecord, error::bad_file_name_or_number},
-      {"channel not for records", 1, 1, kUserRecord, error::bad_file_mode},
-      {"longer than the record", 2, 1, kUserRecord + 1, error::bad_record_length},
+      {"record 0, before the number is looked up", 9, 0, error::bad_record_number},
+      {"record -1", 9, -1, error::bad_record_number},
+      {"number not in use", 9, 1, error::bad_file_name_or_number},
+      {"number out of range", 256, 1, error::bad_file_name_or_number},
+      {"channel not for records", 1, 1, error::bad_file_mode},
       // 1370443 * 1567 = 2147484181 is the first record position beyond 2^31 - 1.
-      {"position beyond 32 bits", 2, 1370444, kUserRecord, error::bad_record_number},
-      {"last position within 32 bits", 2, 1370443, kUserRecord, 0},
-      {"shorter than the record", 2, 1, 10, 0},
+      {"position beyond 32 bits", 2, 1370444, error::bad_record_number},
+      {"last position within 32 bits", 2, 1370443, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(
-        error_of([&] { read_record(files, row.number, row.record, area.data(), row.length); }),
-        row.error);
+    EXPECT_EQ(error_of([&] { read_records(files, row.number, row.record, 1, area.data()); }),
+              row.error);
   }
 }
 
@@ -371,8 +367,8 @@ TEST_F(FileChannels, ByteOperationsCheckNumberAndMode) {
   open_file_channel(files, "out.txt", 3, kNoRecordLength, ChannelMode::sequential_output);
   EXPECT_EQ(error_of([&] { read_channel_byte(files, 2); }), error::bad_file_name_or_number);
   EXPECT_EQ(error_of([&] { read_channel_byte(files, 3); }), error::bad_file_mode);
-  EXPECT_EQ(error_of([&] { write_channel_byte(files, 2, 'x'); }), error::bad_file_name_or_number);
-  EXPECT_EQ(error_of([&] { write_channel_byte(files, 1, 'x'); }), error::bad_file_mode);
+  EXPECT_EQ(error_of([&] { write_channel_bytes(files, 2, "x"); }), error::bad_file_name_or_number);
+  EXPECT_EQ(error_of([&] { write_channel_bytes(files, 1, "x"); }), error::bad_file_mode);
 }
 
 TEST_F(FileChannels, OpeningChecksArgumentsInOrder) {

@@ -37,8 +37,9 @@ constexpr std::size_t kUserRecord = 1567;
 class FileFaults : public ::testing::Test {
  protected:
   void write_bytes(int number, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-      write_channel_byte(files, number, static_cast<std::uint8_t>('A' + i % 26));
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) bytes += static_cast<char>('A' + i % 26);
+    write_channel_bytes(files, number, bytes);
   }
 
   // A path as the system spells it: the file layer's "/C:/x" and the test's "C:\\x/y" alike in
@@ -120,8 +121,7 @@ TEST_F(FileFaults, OneWriteRequestPer512Bytes) {
   open_file_channel(files, "bull.asc", 1, kNoRecordLength, ChannelMode::sequential_output);
   for (int i = 0; i < 51; ++i) {  // 51 lines of 10 bytes: no flush at a line end
     write_bytes(1, 8);
-    write_channel_byte(files, 1, '\r');
-    write_channel_byte(files, 1, '\n');
+    write_channel_bytes(files, 1, "\r\n");
   }
   write_bytes(1, 2);
   EXPECT_EQ(fs.write_sizes(), std::vector<std::size_t>{});
@@ -151,7 +151,7 @@ TEST_F(FileFaults, RunsOfBytesMakeTheSameRequestsAsSingleBytes) {
     {
       ChannelTable table{by_byte};
       open_file_channel(table, "one.asc", 1, kNoRecordLength, ChannelMode::sequential_output);
-      for (char c : text) write_channel_byte(table, 1, static_cast<std::uint8_t>(c));
+      for (char c : text) write_channel_bytes(table, 1, std::string_view(&c, 1));
       before_flush = by_byte.write_sizes();
       flush_channel(table, 1);
       close_all_channels(table);
@@ -187,8 +187,8 @@ TEST_F(FileFaults, OneReadRequestPerBufferAndPerRecord) {
   write_file(dir.file("USERS.DAT"), std::string(3 * kUserRecord, 'u'));
   open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
   std::vector<std::uint8_t> area(kUserRecord);
-  read_record(files, 2, 2, area.data(), area.size());
-  read_record(files, 2, 9, area.data(), area.size());
+  read_records(files, 2, 2, 1, area.data());
+  read_records(files, 2, 9, 1, area.data());
   EXPECT_EQ(fs.count(FsCall::read_at), 2);
   std::vector<std::uint8_t> run(40 * kUserRecord);
   read_records(files, 2, 1, 40, run.data());  // one request for the whole run, end or not
@@ -363,11 +363,11 @@ TEST_F(FileFaults, ReadFailuresKeepTheChannelOpen) {
       {"byte read fails", FsCall::read, EIO, [&] { read_channel_byte(files, 1); },
        error::device_io_error},
       {"record read fails", FsCall::read_at, EIO,
-       [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::device_io_error},
+       [&] { read_records(files, 2, 1, 1, area.data()); }, error::device_io_error},
       {"record position refused", FsCall::read_at, EINVAL,
-       [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::bad_record_number},
+       [&] { read_records(files, 2, 1, 1, area.data()); }, error::bad_record_number},
       {"record read, no medium", FsCall::read_at, errno_value::no_medium,
-       [&] { read_record(files, 2, 1, area.data(), area.size()); }, error::disk_not_ready},
+       [&] { read_records(files, 2, 1, 1, area.data()); }, error::disk_not_ready},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -413,7 +413,7 @@ TEST(ChannelTableLifetime, DroppedTableReleasesOpenChannelsWithoutCommitting) {
     open_file_channel(files, "users.dat", 2, static_cast<int>(kUserRecord),
                       ChannelMode::record_access);
     open_file_channel(files, "bull.ans", 3, kNoRecordLength, ChannelMode::sequential_output);
-    for (char c : std::string("new bulletin")) write_channel_byte(files, 3, c);
+    write_channel_bytes(files, 3, "new bulletin");
   }
   // The two files opened for reading, the output target's directory and its temporary file.
   EXPECT_EQ(fs.count(FsCall::close), 4);

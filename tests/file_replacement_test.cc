@@ -42,7 +42,7 @@ constexpr uid_t kNobody = 65534;
 class FileReplacement : public ::testing::Test {
  protected:
   void write_all(int number, const std::string& bytes) {
-    for (char c : bytes) write_channel_byte(files, number, static_cast<std::uint8_t>(c));
+    write_channel_bytes(files, number, bytes);
   }
   // Writes `bytes` to `name` through channel 1 and commits it; returns the error number.
   int replace(const std::string& name, const std::string& bytes) {
@@ -201,7 +201,7 @@ TEST_F(FileReplacement, SecondOutputInTheSameDirectoryUsesTheHeldDirectory) {
   ChannelTable table(fs);
   for (const char* name : {"text/avg.ans", "text/avg.asc"}) {
     open_file_channel(table, name, 1, kNoRecordLength, ChannelMode::sequential_output);
-    for (char c : std::string("new")) write_channel_byte(table, 1, static_cast<std::uint8_t>(c));
+    write_channel_bytes(table, 1, std::string("new"));
     close_all_channels(table);
   }
   EXPECT_EQ(fs.count(testing::FsCall::find_output_target), 1);
@@ -221,7 +221,7 @@ TEST_F(FileReplacement, SecondOutputInTheSameDirectoryUsesTheHeldDirectory) {
   std::filesystem::rename(dir.file("text"), dir.file("old-text"));
   make_directory(dir.file("text"));
   open_file_channel(table, "text/avg.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
-  write_channel_byte(table, 1, 'x');
+  write_channel_bytes(table, 1, "x");
   close_all_channels(table);
   EXPECT_EQ(fs.count(testing::FsCall::find_output_target), 2);
   EXPECT_EQ(read_file(dir.file("text/avg.ans")), "x");
@@ -384,7 +384,7 @@ TEST_F(FileReplacement, ATakenTemporaryNameIsLeftAndTheNextIsTried) {
     }
     open_file_channel(table, "avg.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
     if (unnamed) write_file(dir.file(taken), "another file's");
-    for (char c : std::string("new")) write_channel_byte(table, 1, static_cast<std::uint8_t>(c));
+    write_channel_bytes(table, 1, std::string("new"));
     close_all_channels(table);
     EXPECT_EQ(salts, 2);
     EXPECT_EQ(
@@ -411,7 +411,7 @@ TEST_F(FileReplacement, SignalHandlersRemoveNamedTemporaryFiles) {
       fs.fail(testing::FsCall::create_temporary, EOPNOTSUPP);
       ChannelTable table(fs);
       open_file_channel(table, "avg.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
-      for (int i = 0; i < 2000; ++i) write_channel_byte(table, 1, 'x');
+      write_channel_bytes(table, 1, std::string(2000, 'x'));
       // The named file is there now.
       if (list_names(dir.path()).size() != 2) ::_exit(3);
       TerminalRestore restore;

@@ -36,9 +36,7 @@ std::wstring wide(const std::string& text) {
 
 class WindowsFiles : public ::testing::Test {
  protected:
-  void write_text(int number, const std::string& text) {
-    for (char c : text) write_channel_byte(files, number, static_cast<std::uint8_t>(c));
-  }
+  void write_text(int number, const std::string& text) { write_channel_bytes(files, number, text); }
 
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
@@ -66,7 +64,7 @@ TEST_F(WindowsFiles, NamesWithTheCurrentDriveAndWithout) {
     EXPECT_EQ(error_of([&] { open_file_channel(files, row.name, 1, 1567, Mode::record_access); }),
               0);
     std::uint8_t area[1567];
-    read_record(files, 1, 1, area, sizeof area);
+    read_records(files, 1, 1, 1, area);
     EXPECT_EQ(area[1566], 'u');
     close_file_channels(files, {1});
   }
@@ -360,7 +358,7 @@ TEST_F(WindowsFiles, UserFileIsOnlyRead) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   open_file_channel(files, "users.dat", 1, 1567, Mode::record_access);
   std::uint8_t area[1567];
-  read_record(files, 1, 1, area, sizeof area);
+  read_records(files, 1, 1, 1, area);
   EXPECT_EQ(area[0], 'u');
   close_file_channels(files, {1});
   CloseHandle(held);
@@ -407,13 +405,37 @@ TEST_F(WindowsFiles, PendingTemporaryFilesAreRemovedForAnEndByAConsoleEvent) {
   testing::ScriptedFileSystem fs;
   ChannelTable scripted{fs};
   open_file_channel(scripted, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
-  write_channel_byte(scripted, 1, 'x');
+  write_channel_bytes(scripted, 1, "x");
   ASSERT_EQ(testing::list_names(dir.path()).size(), 2u);
   remove_pending_temporary_files();
   fs.fail(testing::FsCall::remove_in, EIO);
   close_all_channels(scripted, CloseMode::discard);
   EXPECT_EQ(read_file(dir.file("bull.ans")), "old");
   EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"bull.ans"});
+}
+
+// A bulletin on a drive that does not exist: the check's probe of the output file meets the
+// same error as the run's opening, told with the name as the SysOp gave it.
+TEST(WindowsDrives, TheProbeOfAnOutputMeetsAMissingDriveAsTheOpeningDoes) {
+  char missing = 0;
+  for (char drive = 'Y'; drive >= 'D' && missing == 0; --drive) {
+    const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) missing = drive;
+  }
+  if (missing == 0) GTEST_SKIP() << "every drive letter from D to Y exists here";
+  for (const std::string& name :
+       {std::string(1, missing) + ":\\AVG.ANS", std::string(1, missing) + ":AVG.ANS"}) {
+    SCOPED_TRACE(name);
+    ChannelTable files{native_file_system()};
+    const auto opened = testing::failure_of(
+        [&] { open_file_channel(files, name, 1, kNoRecordLength, Mode::sequential_output); });
+    const auto probed = testing::failure_of([&] { probe_output_file(files, name); });
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_TRUE(probed.has_value());
+    EXPECT_EQ(opened->cause().path, name);
+    EXPECT_EQ(probed->number(), opened->number());
+    EXPECT_EQ(probed->cause().path, opened->cause().path);
+  }
 }
 
 }  // namespace

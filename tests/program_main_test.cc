@@ -14,9 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "shared/file_channels.h"
 #include "shared/platform.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
+#include "tests/support/scripted_file_system.h"
+#include "tests/support/temp_dir.h"
 
 namespace tally {
 namespace {
@@ -74,12 +77,17 @@ struct FakeFacts {
   int output_errno = 0;  // what every write of standard output fails with
   Failure entering{};    // what the guard's enter fails with
   Failure restoring{};   // what its restore fails with
+  FileSystem files = native_file_system();
 };
 
 class FakePlatform final : public Platform {
  public:
   explicit FakePlatform(FakeFacts facts) : facts_(std::move(facts)) {}
   const char* drive_map_text() override { return facts_.drive_map; }
+  FileSystem file_system() override {
+    log.push_back("files");
+    return facts_.files;
+  }
   bool input_is_terminal() override { return facts_.input_is_terminal; }
   OutputScreen output_screen() override { return facts_.screen; }
   void prepare_process() override { log.push_back("prepare"); }
@@ -111,6 +119,12 @@ void say_done(Program& program) {
   console_statement(program.console).text("Done.", Ending::line_end);
 }
 
+// A program that writes its own text, as the check does, with the status of its findings.
+void tell_findings(Program& program) {
+  program.standard_output("tallymon.cfg:2: no such directory\n");
+  program.exit_status = 1;
+}
+
 void fail_for_reason(Program& program) {
   say_done(program);
   ErrorCause cause;
@@ -139,19 +153,19 @@ TEST(RunMain, PolicyOverThePlatform) {
        {},
        say_done,
        0,
-       {"prepare", "enter", "stdin keys", "stdout: Done.\n", "restore"}},
+       {"files", "prepare", "enter", "stdin keys", "stdout: Done.\n", "restore"}},
       {"a failed transcript write turns a normal end into 61, told after the restore",
        {.output_errno = ENOSPC},
        {},
        say_done,
        61,
-       {"prepare", "enter", "stdin keys", "stdout: Done.\n", "restore", no_space}},
+       {"files", "prepare", "enter", "stdin keys", "stdout: Done.\n", "restore", no_space}},
       {"after an error end the error's number stays, its cause line after the restore",
        {.output_errno = ENOSPC},
        {},
        fail_for_reason,
        53,
-       {"prepare", "enter", "stdin keys", "stdout: Done.\n",
+       {"files", "prepare", "enter", "stdin keys", "stdout: Done.\n",
         "stderr: File not found in module TALLYMON at address 1A2F:030F\n", "restore",
         "stderr: tallymon: File not found: no such board\n", no_space}},
       {"a redirected run at a terminal leaves the input alone",
@@ -159,33 +173,54 @@ TEST(RunMain, PolicyOverThePlatform) {
        {},
        say_done,
        0,
-       {"prepare", "enter", "typed keys", "stdout: Done.\n", "restore"}},
+       {"files", "prepare", "enter", "typed keys", "stdout: Done.\n", "restore"}},
       {"a drawn screen: raw input, the presenter without the size message's name",
        {.input_is_terminal = true, .screen = kTerminal},
        {},
        say_done,
        0,
-       {"prepare", "enter input output", "screen for ''", "typed keys", "screen finished",
+       {"files", "prepare", "enter input output", "screen for ''", "typed keys", "screen finished",
         "restore"}},
       {"a dialog: raw input with the break key, its name for the size message",
        {.input_is_terminal = true, .screen = kTerminal},
        {.break_key_is_input = true, .needs_screen = true},
        say_done,
        0,
-       {"prepare", "enter input output break", "screen for 'tallymon'", "typed keys",
+       {"files", "prepare", "enter input output break", "screen for 'tallymon'", "typed keys",
         "screen finished", "restore"}},
+      {"a program's own text at a terminal: no screen, the terminal's modes kept, its status",
+       {.input_is_terminal = true, .screen = kTerminal},
+       {.writes_text = true},
+       tell_findings,
+       1,
+       {"files", "prepare", "enter", "typed keys", "stdout: tallymon.cfg:2: no such directory\n",
+        "restore"}},
+      {"a failed write of a program's own text decides its status, told after the restore",
+       {.output_errno = ENOSPC},
+       {.writes_text = true},
+       tell_findings,
+       61,
+       {"files", "prepare", "enter", "stdin keys", "stdout: tallymon.cfg:2: no such directory\n",
+        "restore", no_space}},
+      {"a program that writes its own text ends in error with the cause line alone",
+       {},
+       {.writes_text = true},
+       fail_for_reason,
+       53,
+       {"files", "prepare", "enter", "stdin keys", "stdout: Done.\n", "restore",
+        "stderr: tallymon: File not found: no such board\n"}},
       {"a program that does not need the screen goes on at a small terminal as a transcript",
        {.screen = kTooSmall},
        {},
        say_done,
        0,
-       {"prepare", "enter", "stdin keys", "stdout: Done.\n", "restore"}},
+       {"files", "prepare", "enter", "stdin keys", "stdout: Done.\n", "restore"}},
       {"a program that needs the screen, at a small terminal: 2 and nothing else",
        {.input_is_terminal = true, .screen = kTooSmall},
        {.needs_screen = true},
        say_done,
        2,
-       {"stderr: tallymon: needs a terminal of at least 80 x 24; this one is 60 x 20\n"}},
+       {"files", "stderr: tallymon: needs a terminal of at least 80 x 24; this one is 60 x 20\n"}},
       {"a malformed drive map: 2 before anything is touched",
        {.drive_map = "C/home", .input_is_terminal = true, .screen = kTerminal},
        {},
@@ -231,21 +266,21 @@ TEST(RunMain, TerminalSettingsThatFail) {
        unreadable,
        say_done,
        57,
-       {"prepare", "enter input output break",
+       {"files", "prepare", "enter input output break",
         "stderr: tallymon: standard input: the terminal's settings cannot be read (tcgetattr: " +
             io_error + ")\n"}},
       {"settings that cannot be changed: the errno's device error (68 for ENXIO)",
        unchangeable,
        say_done,
        68,
-       {"prepare", "enter input output break",
+       {"files", "prepare", "enter input output break",
         "stderr: tallymon: standard input: the terminal's settings cannot be changed (tcsetattr: " +
             std::string(std::strerror(ENXIO)) + ")\n"}},
       {"settings not given back after a fine run: 57, the line after the restore",
        kept,
        say_done,
        57,
-       {"prepare", "enter input output break", "screen for 'tallymon'", "typed keys",
+       {"files", "prepare", "enter input output break", "screen for 'tallymon'", "typed keys",
         "screen finished", "restore",
         "stderr: tallymon: standard input: the terminal's settings cannot be given back "
         "(tcsetattr: " +
@@ -254,7 +289,7 @@ TEST(RunMain, TerminalSettingsThatFail) {
        kept_redirected,
        fail_for_reason,
        53,
-       {"prepare", "enter", "stdin keys", "stdout: Done.\n",
+       {"files", "prepare", "enter", "stdin keys", "stdout: Done.\n",
         "stderr: File not found in module TALLYMON at address 1A2F:030F\n", "restore",
         "stderr: tallymon: File not found: no such board\n",
         "stderr: tallymon: standard input: the terminal's settings cannot be given back "
@@ -267,6 +302,31 @@ TEST(RunMain, TerminalSettingsThatFail) {
     EXPECT_EQ(run_main(platform, "TALLYMON", options, c.body), c.status) << c.name;
     EXPECT_EQ(platform.log, c.log) << c.name;
   }
+}
+
+TEST(RunMain, FilesAreThePlatforms) {
+  testing::TempDir dir;
+  testing::write_file(dir.file("USERS.DAT"), "x");
+  testing::ScriptedFileSystem scripted;
+  scripted.fail(testing::FsCall::open_existing, EACCES);
+  FakePlatform platform(FakeFacts{.files = scripted});
+  const std::string path = dir.file("USERS.DAT");
+  // The one open is the platform's, and its failure is the run's: Path/File access error.
+  EXPECT_EQ(run_main(platform, "TALLYMON", {},
+                     [&](Program& program) {
+                       open_file_channel(program.files, path, 1, kNoRecordLength,
+                                         ChannelMode::sequential_input);
+                     }),
+            75);
+  EXPECT_EQ(scripted.count(testing::FsCall::open_existing), 1);
+}
+
+TEST(CommandLineAnswer, WrittenThroughThePlatform) {
+  FakePlatform platform({});
+  EXPECT_EQ(write_command_line_answer(platform, {"tallymon 1.0.0\n", "", 0}), 0);
+  EXPECT_EQ(write_command_line_answer(platform, {"", "tallymon: unknown argument 'x'\n", 2}), 2);
+  EXPECT_EQ(platform.log,
+            (Log{"stdout: tallymon 1.0.0\n", "stderr: tallymon: unknown argument 'x'\n"}));
 }
 
 }  // namespace

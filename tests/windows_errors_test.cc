@@ -115,7 +115,7 @@ TEST(WindowsErrors, WriteAndReadFailuresEndInTheirErrors) {
     ScriptedFileSystem fs;
     ChannelTable files{fs};
     open_file_channel(files, "bull.ans", 1, kNoRecordLength, Mode::sequential_output);
-    write_channel_byte(files, 1, 'x');
+    write_channel_bytes(files, 1, "x");
     fs.fail(row.call, errno_for_windows_error(row.code));
     EXPECT_EQ(error_of([&] { close_file_channels(files, {1}); }), row.error);
     EXPECT_EQ(testing::read_file(dir.file("bull.ans")), "old");
@@ -129,10 +129,9 @@ TEST(WindowsErrors, WriteAndReadFailuresEndInTheirErrors) {
   open_file_channel(files, "USERS.DAT", 1, 50, Mode::record_access);
   std::uint8_t area[50];
   fs.fail(FsCall::read_at, errno_for_windows_error(we::crc));
-  EXPECT_EQ(error_of([&] { read_record(files, 1, 1, area, sizeof area); }), error::device_io_error);
+  EXPECT_EQ(error_of([&] { read_records(files, 1, 1, 1, area); }), error::device_io_error);
   fs.fail(FsCall::read_at, errno_for_windows_error(we::negative_seek));
-  EXPECT_EQ(error_of([&] { read_record(files, 1, 1, area, sizeof area); }),
-            error::bad_record_number);
+  EXPECT_EQ(error_of([&] { read_records(files, 1, 1, 1, area); }), error::bad_record_number);
 }
 
 // A code the table lacks reaches standard error as its number, never as an unnamed error.

@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "shared/platform.h"
 #include "shared/program_end.h"
 #include "shared/program_main.h"
 #include "shared/runtime_errors.h"
@@ -63,8 +65,9 @@ int main(int argc, char** argv) {
     wait_go = wait_go || flag == "--wait-go";
     record_keys = record_keys || flag == "--record-keys";
   }
+  const std::unique_ptr<tally::Platform> platform = tally::native_platform();
   return tally::run_main(
-      "RAISEERR", {.break_key_is_input = break_key}, [&](tally::Program& program) {
+      *platform, "RAISEERR", {.break_key_is_input = break_key}, [&](tally::Program& program) {
         static std::optional<RecordingKeySource> recorder;
         if (record_keys && program.keys != nullptr) {
           recorder.emplace(*program.keys);

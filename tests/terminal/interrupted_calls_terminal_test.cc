@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The check's report goes to standard output through the C library's
         // stream, whose write is not repeated after an interruption: the report is
         // lost, the status kept.
-        Scenario{"check", TALLYMON_PATH, {"--check"}, make_board_with_users, false, {"write"}},
+        Scenario{"check", TALLYMON_PATH, {"--check"}, make_board_with_users, false},
         Scenario{"missing_user_file", TALLYMON_PATH, {}, make_board_without_users, false},
         Scenario{"tallyset", TALLYSET_PATH, {}, make_answered_board, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
