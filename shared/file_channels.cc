@@ -50,13 +50,18 @@ FileChannel& channel_in_mode(ChannelTable& table, int number, ChannelMode mode) 
   return *channel;
 }
 
+// Where locating `path` failed: the directory that is missing, where it was found, else the path.
+const std::string& where_located(const LocatedFile& located, const std::string& path) {
+  return located.path.empty() ? path : located.path;
+}
+
 // Opens the input at `path`; with `take_owner` a run as root takes its owner's authority, and
 // the account taken goes to `acting_as`.
 void open_for_input(const FileSystem& fs, FileChannel& channel, const std::string& path,
                     bool take_owner, std::string& acting_as) {
   LocatedFile located;
   const int r = locate_file(*fs.names, path, located, LookFor::input);
-  if (r < 0) raise_for(r, channel.mode, FileStep::opening, path);
+  if (r < 0) raise_for(r, channel.mode, FileStep::opening, where_located(located, path));
   if (!located.exists) raise_file_error(error::file_not_found, located.path, ENOENT);
   InputOpening opening;
   opening.take_owner = take_owner;
@@ -201,6 +206,11 @@ void take_target(const FileSystem& fs, OutputFile& out, OutputTarget& target,
   }
 }
 
+// A failure that the target's directory gives when a file may not be made or renamed in it.
+bool refused_by_directory(int negative_errno) {
+  return negative_errno == -EACCES || negative_errno == -EPERM || negative_errno == -EROFS;
+}
+
 // The temporary file in the target's directory: unnamed where the file system allows, else
 // under a fresh name. Returns its handle or the negated errno.
 int create_temporary_file(ChannelTable& table, OutputFile& out) {
@@ -219,7 +229,7 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
   const FileSystem& fs = table.file_system;
   LocatedFile located;
   const int r = locate_file(*fs.names, path, located);
-  if (r < 0) raise_for(r, channel.mode, FileStep::opening, path);
+  if (r < 0) raise_for(r, channel.mode, FileStep::opening, where_located(located, path));
   OutputTarget target;
   std::vector<std::string> names;
   bool listed = false;
@@ -237,8 +247,11 @@ void open_for_output(ChannelTable& table, FileChannel& channel, const std::strin
   if (handle < 0) {
     fs.writing->close(out.directory);
     out.directory = -1;
-    // The temporary file is the channel's own affair: a failure with it is told as the target's.
-    raise_for(handle, channel.mode, FileStep::opening, located.path);
+    // The temporary file is the channel's own affair: a failure with it is told as the target's,
+    // but a directory that may not be written is named as the directory.
+    raise_for(handle, channel.mode, FileStep::opening,
+              refused_by_directory(handle) && !target.directory_path.empty() ? target.directory_path
+                                                                             : located.path);
   }
   channel.handle = handle;
 }
@@ -434,9 +447,10 @@ std::string probe_output_file(ChannelTable& table, std::string_view name) {
   const ResolvedName resolved = resolved_name(table, name, mode);
   LocatedFile located;
   int r = locate_file(*fs.names, resolved.path, located);
-  if (r < 0) raise_for(r, mode, FileStep::opening, resolved.path);
+  if (r < 0) raise_for(r, mode, FileStep::opening, where_located(located, resolved.path));
   std::string refusal;
-  r = fs.targets->check_output_target(located.path, refusal);
+  std::string refusing_directory;
+  r = fs.targets->check_output_target(located.path, refusal, refusing_directory);
   if (r == -EOPNOTSUPP) {
     // A file system that tells only by finding the target.
     OutputTarget target;
@@ -447,11 +461,15 @@ std::string probe_output_file(ChannelTable& table, std::string_view name) {
         fs.writing->close(target.in_place);
       } else {
         r = fs.creation->may_create_in(target.directory);
+        if (r < 0) refusing_directory = target.directory_path;
       }
       fs.writing->close(target.directory);
     }
   }
-  if (r < 0) naming_authority(table, [&] { raise_target_failure(r, refusal, located.path); });
+  // A directory that may not be written is named as the directory, as the opening names it.
+  const std::string& failed_path =
+      refused_by_directory(r) && !refusing_directory.empty() ? refusing_directory : located.path;
+  if (r < 0) naming_authority(table, [&] { raise_target_failure(r, refusal, failed_path); });
   return located.path;
 }
 

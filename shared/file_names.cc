@@ -437,6 +437,8 @@ int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out, Lo
     if (!parts[i].empty() && last) return locate_last(fs, built, parts[i], purpose, out);
     const int r = parts[i].empty() ? keep_empty_component(fs, built, last, out)
                                    : enter_directory(fs, built, parts[i]);
+    // A directory of the path that is missing, or no directory, is where the path fails.
+    if ((r == -ENOENT || r == -ENOTDIR) && !parts[i].empty()) out = {join(built, parts[i]), false};
     if (r < 0) return r;
   }
   return 0;

@@ -87,8 +87,9 @@ enum class LookFor { output, input };
 /// no directory (a pipe, a device, a socket, or a link to one) is the file, so that opening it
 /// tells what it is; an output's other spelling is only ever a regular file, so that no one who
 /// may add a name beside it can put another object in its place. Returns 0, or -errno: -ENOENT
-/// or -ENOTDIR when a directory of the path does not exist, the failure of listing a directory
-/// (never taken for a missing name), or the failure of asking about a component.
+/// or -ENOTDIR when a directory of the path does not exist (`out.path` is then that directory,
+/// as far as it was found), the failure of listing a directory (never taken for a missing name),
+/// or the failure of asking about a component.
 int locate_file(FileNames& fs, const std::string& resolved, LocatedFile& out,
                 LookFor purpose = LookFor::output);
 

@@ -48,6 +48,9 @@ struct OutputTarget {
   bool direct = false;
   // When find_output_target refused a link or an entry for its owner: the reason, in words.
   std::string refusal;
+  // The path of `directory`, every link followed, for the words of a failure there (making the
+  // temporary file): empty where the file system does not say.
+  std::string directory_path;
 };
 
 /// What open_input is asked to do and what it met.
@@ -172,11 +175,15 @@ class OutputTargets {
   /// with its refusals (`refusal` saying why), but opening nothing for writing and creating
   /// nothing: an entry written in place is looked at without opening it (a pipe's reader sees
   /// nothing) and the permission checks are made as this process: 0, or the -errno the opening
-  /// would meet. -EOPNOTSUPP where the file system cannot tell without opening: the caller then
-  /// asks find_output_target and may_create_in.
-  virtual int check_output_target(const std::string& path, std::string& refusal) {
+  /// would meet. Where it is the target's directory that may not be written (a new file, or the
+  /// replacement's rename), `refusing_directory` is that directory's path. -EOPNOTSUPP where the
+  /// file system cannot tell without opening: the caller then asks find_output_target and
+  /// may_create_in.
+  virtual int check_output_target(const std::string& path, std::string& refusal,
+                                  std::string& refusing_directory) {
     (void)path;
     (void)refusal;
+    (void)refusing_directory;
     return -EOPNOTSUPP;
   }
 };

@@ -157,6 +157,12 @@ struct Walk {
     for (const std::string& part : where) text += "/" + part;
     return text + "/" + name;
   }
+  // The path of the directory the walk is in.
+  std::string directory_text() const {
+    std::string text;
+    for (const std::string& part : where) text += "/" + part;
+    return text.empty() ? "/" : text;
+  }
   void enter(const std::string& name) {
     if (name == "..") {
       if (!where.empty()) where.pop_back();
@@ -554,6 +560,7 @@ int walk_to_target(int start, bool start_readable, const std::string& path, Outp
     }
     keep_directory_readable(walk, readable);
     out.directory = walk.directory;
+    out.directory_path = walk.directory_text();
     return 0;
   }
 }
@@ -692,7 +699,8 @@ class LinuxFileSystem final : public EveryFileInterface {
     return walk_to_target(root, false, path, out);
   }
 
-  int check_output_target(const std::string& path, std::string& refusal) override {
+  int check_output_target(const std::string& path, std::string& refusal,
+                          std::string& refusing_directory) override {
     Walk walk;
     int handle = -1;
     struct stat st {};
@@ -704,14 +712,20 @@ class LinuxFileSystem final : public EveryFileInterface {
       return retry_interrupted([&] { return ::faccessat(fd, name, how, flags); }) < 0 ? failed()
                                                                                       : 0;
     };
+    // A new file in the directory, or the replacement's rename there.
+    const auto may_in_directory = [&] {
+      const int result = may(walk.directory, ".", W_OK | X_OK);
+      if (result < 0) refusing_directory = walk.directory_text();
+      return result;
+    };
     if (r == -ENOENT && handle < 0 && !entry.empty()) {
-      r = may(walk.directory, ".", W_OK | X_OK);  // a new file in that directory
+      r = may_in_directory();
     } else if (r == 0 && S_ISDIR(st.st_mode)) {
       r = -EISDIR;
     } else if (r == 0 && S_ISREG(st.st_mode)) {
       // Opened for writing by the run, then replaced by a new file in its directory.
       r = may(handle, "", W_OK);
-      if (r == 0) r = may(walk.directory, ".", W_OK | X_OK);
+      if (r == 0) r = may_in_directory();
     } else if (r == 0) {
       // Written in place, and so a step of the way like any other; a socket is never opened.
       r = walk.step_to(st.st_uid, walk.path_of(entry));

@@ -112,7 +112,7 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
         "bulletins' name, line 3 the SysOp answer, line 4 the pause answer, line 5 the border "
         "colour, line 6 the header colour, the board name's colour, the text colour, the "
         "information colour and the background colour",
-        "tallymon.cfg:1: BBS: {dir}/BBS/users.dat: No such file or directory (the run stops with "
+        "tallymon.cfg:1: BBS: {dir}/BBS: No such file or directory (the run stops with "
         "76 \"Path not found\")",
         "tallymon.cfg:3: the SysOp answer out is neither y nor n, and only y or Y is yes: the run "
         "would take it as no (write y or n)",
@@ -156,7 +156,7 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
        config([](ConfigLines& c) { c.users_dir = "~/bbs"; }),
        {"tallymon.cfg:2: ~/bbs: tallymon does not expand ~ as a shell does; it takes the path as "
         "it stands, under the directory tallymon runs in (write the whole path without ~)",
-        "tallymon.cfg:2: ~/bbs: {dir}/~/bbs/users.dat: No such file or directory (the run stops "
+        "tallymon.cfg:2: ~/bbs: {dir}/~: No such file or directory (the run stops "
         "with 76 \"Path not found\")"}},
       {"a shell variable in the bulletins' name, its directory there",
        [](const TempDir& d) {
@@ -173,7 +173,7 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
        {"tallymon.cfg:2: ./$BBS_HOME: tallymon does not expand $BBS_HOME as a shell does; it "
         "takes the path as it stands, under the directory tallymon runs in (write the whole path "
         "without $BBS_HOME)",
-        "tallymon.cfg:2: ./$BBS_HOME: {dir}/$BBS_HOME/users.dat: No such file or directory (the "
+        "tallymon.cfg:2: ./$BBS_HOME: {dir}/$BBS_HOME: No such file or directory (the "
         "run stops with 76 \"Path not found\")"}},
       {"a short name's ~ and a $ before no name are plain characters",
        config([](ConfigLines& c) { c.output_base = "AVG~1$"; }),
@@ -261,14 +261,11 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
        {"tallymon.cfg:2: .: no user was counted (the run stops with 6 \"Overflow\")"}},
       {"no bulletin directory",
        config([](ConfigLines& c) { c.output_base = "gone/avg"; }),
-       {"tallymon.cfg:3: gone/avg: {dir}/gone/avg.ans: No such file or directory (the run stops "
-        "with 76 \"Path not found\")",
-        "tallymon.cfg:3: gone/avg: {dir}/gone/avg.asc: No such file or directory (the run stops "
-        "with 76 \"Path not found\")"}},
+       {"tallymon.cfg:3: gone/avg: {dir}/gone: No such file or directory (the run stops with 76 "
+        "\"Path not found\")"}},
       {"a bulletin directory that may not be written",
        [](const TempDir&) {},
-       {"tallymon.cfg:3: out: {dir}/out.ans: Permission denied...",
-        "tallymon.cfg:3: out: {dir}/out.asc: Permission denied..."},
+       {"tallymon.cfg:3: out: {dir}: Permission denied..."},
        true},
       // The check opens no bulletin, so a pipe's reader never sees an end of file from it, and
       // whether one waits is not known: only the run can tell.

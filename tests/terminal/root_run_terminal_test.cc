@@ -87,18 +87,22 @@ TEST(RootRun, HasTheAuthorityOfTheConfigurationsOwner) {
   tree.write_config(tree.keys() + "/vendor");
   const RedirectedRun run = tree.run();
   EXPECT_EQ(run.status, exited_with(75)) << run.error;
+  // The new vendor.ans would be made in root's directory: the directory is what refuses.
   EXPECT_EQ(last_line(run.error), "tallymon: " + tree.keys() +
-                                      "/vendor.ans: Permission denied (the run acts as nobody, "
-                                      "the owner of tallymon.cfg)\n");
+                                      ": Permission denied (the run acts as nobody, the owner of "
+                                      "tallymon.cfg)\n");
   EXPECT_EQ(read_file(tree.keys() + "/vendor.asc"), kRootKey);
   EXPECT_EQ(list_names(tree.keys()), std::vector<std::string>{"vendor.asc"});
 
   const RedirectedRun check = tree.run({"--check"});
   EXPECT_EQ(check.status, exited_with(1)) << check.output;
-  const std::string finding = "tallymon.cfg:3: " + tree.keys() + "/vendor: " + tree.keys() +
-                              "/vendor.ans: Permission denied (the run acts as nobody, the owner "
-                              "of tallymon.cfg) (the run stops with 75 \"Path/File access error\")";
-  EXPECT_NE(check.output.find(finding + "\n"), std::string::npos) << check.output;
+  // The directory refuses the new vendor.ans; root's vendor.asc refuses nobody itself.
+  for (const std::string& where : {tree.keys(), tree.keys() + "/vendor.asc"}) {
+    const std::string finding = "tallymon.cfg:3: " + tree.keys() + "/vendor: " + where +
+                                ": Permission denied (the run acts as nobody, the owner of "
+                                "tallymon.cfg) (the run stops with 75 \"Path/File access error\")";
+    EXPECT_NE(check.output.find(finding + "\n"), std::string::npos) << check.output;
+  }
   EXPECT_NE(check.output.find("\ntallymon.cfg belongs to nobody: the run acts as nobody\n"
                               "tallymon.cfg: "),
             std::string::npos)

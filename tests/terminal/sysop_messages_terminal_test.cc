@@ -77,7 +77,7 @@ TEST(SysopMessages, EachMistakeNamesItsValueLineAndFix) {
        {sysop},
        76,
        "Path not found",
-       "tallymon: /nonexistent/users.dat: No such file or directory"},
+       "tallymon: /nonexistent: No such file or directory"},
       {"a non-ASCII name",
        lines_of(umlaut),
        "",
@@ -368,7 +368,7 @@ TEST(RunWarnings, EachFindingTheRunGoesOnPastIsAWarning) {
       const std::size_t report_end = run.error.find('\n') + 1;
       EXPECT_EQ(run.error.substr(report_end), warning_lines(board) +
                                                   "tallymon: " + dir.file("Lights") +
-                                                  "/users.dat: No such file or directory\n");
+                                                  ": No such file or directory\n");
       continue;
     }
     ASSERT_EQ(run.status, exited_with(0)) << run.error;

@@ -146,7 +146,7 @@ TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
        },
        76, "Path not found",
        [](const TempDir& d) {
-         return "tallymon: " + d.file("data") + "/users.dat: No such file or directory";
+         return "tallymon: " + d.file("data") + ": No such file or directory";
        }},
       {"bulletin directory missing",
        [](const TempDir& d) {
@@ -156,7 +156,7 @@ TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
        },
        76, "Path not found",
        [](const TempDir& d) {
-         return "tallymon: " + d.file("gone") + "/avg.ans: No such file or directory";
+         return "tallymon: " + d.file("gone") + ": No such file or directory";
        }},
       {"configuration cut short",
        [](const TempDir& d) { write_file(d.file("tallymon.cfg"), "My BBS\r\n.\r\n"); }, 62,
@@ -174,7 +174,7 @@ TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
        },
        76, "Path not found",
        [](const TempDir& d) {
-         return "tallymon: " + d.file("USERS.DAT") + "/users.dat: Not a directory";
+         return "tallymon: " + d.file("USERS.DAT") + ": Not a directory";
        }},
       // The replacement works through the target's directory, but the line names the target.
       {"bulletin a pipe without reader",
