@@ -42,14 +42,13 @@ TEST(ConfigCheckOnWindows, FindingsNameFilesAsTheRunDoes) {
   ChannelTable files{native_file_system()};
   const CheckReport report = check_configuration(files, "01-03-2027");
   const std::string users = dos_form(dir.file("DATA/USERS.DAT"));
-  const std::string out = dos_form(dir.file("missing/avg"));
+  // The bulletins' directory is missing: both bulletins meet it, and the check names it once.
+  const std::string out = dos_form(dir.file("missing"));
   const std::vector<std::string> expected = {
       "tallymon.cfg:2: DATA: " + users +
           " is 1,000 bytes, not a whole number of 1,567-byte records",
       "tallymon.cfg:3: missing\\avg: " + out +
-          ".ans: No such file or directory (the run stops with 76 \"Path not found\")",
-      "tallymon.cfg:3: missing\\avg: " + out +
-          ".asc: No such file or directory (the run stops with 76 \"Path not found\")",
+          ": No such file or directory (the run stops with 76 \"Path not found\")",
   };
   std::vector<std::string> found;
   for (const std::string& finding : report.findings) {
