@@ -21,7 +21,8 @@
 namespace tally {
 
 // Everything the restoring needs, prepared beforehand, so that the signal handlers only call
-// write, tcsetattr, sigaction, sigprocmask and raise. The flags a handler and the program both
+// write, poll, tcsetattr, sigaction, sigprocmask and raise, and unlinkat through
+// remove_pending_temporary_files. The flags a handler and the program both
 // change are lock-free atomics, taken by exchange so that no event between a read and a clear
 // is lost.
 struct TerminalRestore::Saved {
