@@ -52,8 +52,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers read t
 
 // Signals whose default action ends the process: its own action follows once the terminal is
 // given back and the named temporary files are gone. SIGPIPE is ignored instead (a reader of
-// the transcript that has gone is a failed write), and so is SIGXFSZ (a full disk); the
-// real-time signals are added when the handlers are set.
+// the transcript that has gone is a failed write), and so is SIGXFSZ (a file-size limit: the
+// write fails with EFBIG); the real-time signals are added when the handlers are set.
 constexpr int kEndingSignals[] = {
     SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
     SIGALRM,   SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
