@@ -76,9 +76,10 @@ struct FileStatus {
 class FileReading {
  public:
   virtual ~FileReading() = default;
-  /// Opens an existing file (no creation, no truncation); returns a handle. A directory is not
-  /// a file: opening one gives -EISDIR in every access. Read-only, the open never blocks and
-  /// only a regular file is opened: anything else gives -kNotRegularFile.
+  /// Opens an existing file (no creation, no truncation); returns a handle. Read-only, the open
+  /// never blocks and only a regular file is opened: anything else, a directory included, gives
+  /// -kNotRegularFile (on Linux it is open_input without its options). For writing, a directory
+  /// gives -EISDIR.
   virtual int open_existing(const std::string& path, FileAccess access) = 0;
   /// Opens the input `path` for reading as open_existing(read_only) does, and tells what it met
   /// in `out`. Where the system has owners (Linux) the walk to it is the walk to an output target
