@@ -2,15 +2,19 @@
 /// The file-system seam: the few calls the file layer makes, behind small interfaces so that
 /// tests can make any of them fail with a chosen errno and then look at what is left on disk.
 ///
-/// Every call returns a value >= 0 on success and the negated errno of the failure otherwise.
+/// Every call that returns an int or a long returns a value >= 0 on success and the negated errno
+/// of the failure otherwise; has_drive_letters, drive_exists and process_gone answer with a bool,
+/// new_file_permissions with the bits.
 ///
 /// file_system_linux.cc is Linux's own (O_PATH, AT_EMPTY_PATH, /proc/self/fd, O_TMPFILE,
-/// F_OFD_SETLK), with no fallbacks, hence its name. file_system_win.cc makes the same calls with
-/// wide-character Win32 functions: a target's directory is held by its path (Win32 opens no name
-/// relative to a directory handle), temporary files are named and hidden from the start, the
-/// rename is put_in_place (windows_replace.h), set_owner and sync_directory do nothing, writers
-/// hold no locks (process_gone decides), and Windows error codes become errno values through
-/// windows_errors.h.
+/// F_OFD_SETLK), hence its name. It falls back where a kernel or file system lacks one of them:
+/// without O_TMPFILE create_temporary says -EOPNOTSUPP and the caller asks for a named file, and
+/// linkat links through /proc/self/fd where an empty path is refused. file_system_win.cc makes the
+/// same calls with wide-character Win32 functions: a target's directory is held by its path (Win32
+/// opens no name relative to a directory handle), temporary files are named and hidden from the
+/// start, the rename is put_in_place (windows_replace.h), set_owner and sync_directory do nothing,
+/// writers hold no locks (process_gone decides), and Windows error codes become errno values
+/// through windows_errors.h.
 
 #include <cerrno>
 #include <cstddef>
@@ -22,7 +26,6 @@ namespace tally {
 
 enum class FileAccess { read_only, write_only, read_write };
 
-/// Where the bytes of an output file go, found by find_output_target.
 /// An extended attribute an output file carries over to its replacement: the access ACL
 /// ("system.posix_acl_access", as the system stores it) and the "user." attributes.
 struct FileAttribute {
@@ -34,6 +37,7 @@ struct FileAttribute {
 /// pipe, a socket, a device, a directory), negated like an errno. It is no errno of the system.
 inline constexpr int kNotRegularFile = 4096 + 1;
 
+/// Where the bytes of an output file go, found by find_output_target.
 struct OutputTarget {
   int directory = -1;   // handle of the directory that holds the entry (release with close)
   std::string name;     // the entry in that directory, every symbolic link followed
@@ -75,9 +79,10 @@ struct FileStatus {
 class FileReading {
  public:
   virtual ~FileReading() = default;
-  /// Opens an existing file (no creation, no truncation); returns a handle. A directory is not
-  /// a file: opening one gives -EISDIR in every access. Read-only, the open never blocks and
-  /// only a regular file is opened: anything else gives -kNotRegularFile.
+  /// Opens an existing file (no creation, no truncation); returns a handle. Read-only, the open
+  /// never blocks and only a regular file is opened: anything else, a directory included, gives
+  /// -kNotRegularFile (on Linux it is open_input without its options). For writing, a directory
+  /// gives -EISDIR.
   virtual int open_existing(const std::string& path, FileAccess access) = 0;
   /// Opens the input `path` for reading as open_existing(read_only) does, and tells what it met
   /// in `out`. Where the system has owners (Linux) the walk to it is the walk to an output target

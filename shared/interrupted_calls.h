@@ -2,8 +2,9 @@
 /// The one place where an interrupted system call is repeated: a signal arriving during a call
 /// (the break key, a terminal resize), or a network or FUSE file system giving EINTR, must not
 /// turn into a failure. Used by the *_posix.cc and *_linux.cc files; safe in a signal handler.
-/// Every call that may sleep goes through it, except close: on Linux the handle is gone even
-/// when close reports EINTR, so it is never repeated.
+/// Every call that may sleep goes through it, except close (on Linux the handle is gone even
+/// when close reports EINTR, so it is never repeated) and the signal handlers' tcsetattr (made
+/// once: give_back in terminal_posix.cc says why) and unlinkat (remove_pending_temporary_files).
 
 #include <cerrno>
 #include <type_traits>

@@ -1,10 +1,11 @@
 #pragma once
 /// The three ends of a program: the normal end, the error end with its one-line report, and the
 /// break end. The body of a program takes the normal end by returning; it takes the other two by
-/// throwing (break_end, or a RuntimeError from anywhere), and run_program is the only place that
-/// catches them. Each end closes every file channel, asks for a key when a person is watching
-/// (after an error or a break), restores the console and gives the exit status: 0 after a normal
-/// end, the error number after a run-time error, 130 after the break end.
+/// throwing (break_end, or a RuntimeError from anywhere), and run_program catches them (a
+/// RuntimeError may be caught on the way and thrown on: runtime_errors.h). Each end closes every
+/// file channel, asks for a key when a person is watching (after an error or a break), restores the
+/// console and gives the exit status: 0 after a normal end, the error number after a run-time
+/// error, 130 after the break end.
 
 #include <functional>
 #include <string>

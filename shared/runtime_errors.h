@@ -96,8 +96,9 @@ struct ErrorCause {
 
 /// Carries a run-time error from `raise_runtime_error` to the program end (`run_program`), which
 /// turns it into the error end. On the way a caller may catch it to add where the value came
-/// from (`set_origin`, `set_reason`) and throw it on, and the check catches each one to make it
-/// a finding.
+/// from (`set_origin`, `set_reason`) and throw it on; the check and the run's warnings
+/// (config_findings.h) catch one to make it a finding, and the program end catches a failed
+/// close to turn the end into an error end.
 class RuntimeError : public std::exception {
  public:
   RuntimeError(int number, ErrorLocation where, ErrorCause cause = {})

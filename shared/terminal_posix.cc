@@ -21,7 +21,8 @@
 namespace tally {
 
 // Everything the restoring needs, prepared beforehand, so that the signal handlers only call
-// write, tcsetattr, sigaction, sigprocmask and raise. The flags a handler and the program both
+// write, poll, tcsetattr, sigaction, sigprocmask and raise, and unlinkat through
+// remove_pending_temporary_files. The flags a handler and the program both
 // change are lock-free atomics, taken by exchange so that no event between a read and a clear
 // is lost.
 struct TerminalRestore::Saved {
@@ -51,8 +52,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers read t
 
 // Signals whose default action ends the process: its own action follows once the terminal is
 // given back and the named temporary files are gone. SIGPIPE is ignored instead (a reader of
-// the transcript that has gone is a failed write), and so is SIGXFSZ (a full disk); the
-// real-time signals are added when the handlers are set.
+// the transcript that has gone is a failed write), and so is SIGXFSZ (a file-size limit: the
+// write fails with EFBIG); the real-time signals are added when the handlers are set.
 constexpr int kEndingSignals[] = {
     SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
     SIGALRM,   SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
