@@ -71,6 +71,18 @@ std::int64_t file_size(ChannelTable& files, int number) {
   }
 }
 
+// Gives up every channel still open, whatever their closes meet: a close that fails has
+// released its channel already, and the failure that led here is the finding.
+void discard_open_channels(ChannelTable& files) {
+  for (int pass = 0; pass < 256 && any_channel_open(files); ++pass) {
+    try {
+      close_all_channels(files, CloseMode::discard);
+    } catch (const RuntimeError&) {
+      // The next pass goes on with the channels still open.
+    }
+  }
+}
+
 void check_user_file(ChannelTable& files, const Config& config, const ConfigSource& source,
                      const std::string& date_text, Findings& findings, CheckReport& report) {
   const int line = item_line(source, &Config::users_dir);
@@ -153,11 +165,7 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
     close_file_channels(files, {kConfigChannel});
   } catch (const RuntimeError& failure) {
     report.acting_as = files.acting_as;
-    try {
-      close_all_channels(files, CloseMode::discard);
-    } catch (const RuntimeError&) {
-      // The configuration's own failure is the finding.
-    }
+    discard_open_channels(files);  // the configuration's own failure is the finding
     const ErrorCause& cause = failure.cause();
     if (failure.number() == error::input_past_end && cause.config_line > 0) {
       // The line goes to the front of the reason.
@@ -176,7 +184,7 @@ CheckReport check_configuration(ChannelTable& files, const std::string& date_tex
       check_bulletins(files, config, source, findings);
   } catch (const RuntimeError& failure) {
     // What no part of the check expected ends the check, never the program.
-    close_all_channels(files, CloseMode::discard);
+    discard_open_channels(files);
     findings.add(0, cause_text(files, failure) + stop_text(failure));
   }
   std::stable_sort(findings.lines.begin(), findings.lines.end(),
