@@ -47,9 +47,9 @@ static_assert(windows_error::unable_to_remove_replaced == ERROR_UNABLE_TO_REMOVE
 static_assert(windows_error::unable_to_move_replacement == ERROR_UNABLE_TO_MOVE_REPLACEMENT);
 static_assert(windows_error::unable_to_move_replacement_2 == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
 
-// How long a file another program holds is waited for: a virus scanner or an indexer that opens
-// a bulletin just written lets go within moments; a program that keeps it open does not.
-constexpr int kBusyRetries = 10;
+// How long a file another program holds is waited for: kHeldRetries tries (windows_replace.h), as
+// for the replacement, this far apart. A virus scanner or an indexer that opens a bulletin just
+// written lets go within moments; a program that keeps it open does not.
 constexpr DWORD kBusyWaitMs = 50;
 
 int failed() {
@@ -497,7 +497,7 @@ class WindowsFileSystem final : public EveryFileInterface {
       if (h != INVALID_HANDLE_VALUE) return keep(h);
       const DWORD error = GetLastError();
       if (!is_busy(error)) return -errno_for_windows_error(error);
-      if (attempt == kBusyRetries) return -EBUSY;
+      if (attempt == kHeldRetries) return -EBUSY;
       Sleep(kBusyWaitMs);
     }
   }

@@ -29,7 +29,8 @@ class PlacingCalls {
   virtual void wait() = 0;
 };
 
-/// How often a target another program holds is tried again before it is reported as held.
+/// How often a file another program holds is tried again before it is reported as held: by the
+/// replacement, and by every open of the Windows file system.
 inline constexpr int kHeldRetries = 10;
 
 /// Puts the finished file `replacement` in the place of `target`: replaced when
