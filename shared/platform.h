@@ -89,7 +89,7 @@ class Platform {
   /// empty) is named in the size message of a program that needs the whole screen.
   virtual std::unique_ptr<ConsolePresenter> screen_presenter(const std::string& program) = 0;
   /// The keys of standard input: typed at the terminal (with the wake-ups and holds of the
-  /// presenter made by screen_presenter, if any), or its bytes as they stand.
+  /// presenter screen_presenter made before, if it made one), or its bytes as they stand.
   virtual std::unique_ptr<KeySource> key_source(bool input_is_terminal) = 0;
   /// Writes all of `bytes` to standard output; 0, or the errno of the write that failed (a
   /// reader that has gone may count as no failure where the system says so).

@@ -32,13 +32,12 @@ class PosixPlatform final : public Platform {
   bool input_is_terminal() override { return is_terminal(STDIN_FILENO); }
 
   OutputScreen output_screen() override {
-    term_ = std::getenv("TERM");
-    size_ = terminal_size(STDOUT_FILENO);
+    const ScreenFacts& facts = screen_facts();
     OutputScreen screen;
     screen.is_terminal = is_terminal(STDOUT_FILENO);
-    if (!can_draw_on(term_, size_)) screen.refusal = terminal_refusal(term_, size_);
-    screen.cursor_shapes = terminal_has_cursor_shapes(term_);
-    cursor_shapes_ = screen.cursor_shapes;
+    if (!can_draw_on(facts.term, facts.size))
+      screen.refusal = terminal_refusal(facts.term, facts.size);
+    screen.cursor_shapes = facts.cursor_shapes;
     return screen;
   }
 
@@ -55,14 +54,17 @@ class PosixPlatform final : public Platform {
   TerminalGuard& terminal() override { return terminal_; }
 
   std::unique_ptr<ConsolePresenter> screen_presenter(const std::string& program) override {
+    const ScreenFacts& facts = screen_facts();
     RenderOptions options;
-    options.cursor_shapes = cursor_shapes_;
-    if (size_.rows == kMinimumRows) options.rows = kMinimumRows;
+    options.cursor_shapes = facts.cursor_shapes;
+    if (facts.size.rows == kMinimumRows) options.rows = kMinimumRows;
     auto shown = std::make_unique<TerminalPresenter>(STDOUT_FILENO, options, terminal_, program);
     presenter_ = shown.get();
     return shown;
   }
 
+  // The keys of the terminal wake the presenter screen_presenter made, if it made one: the run
+  // asks for the presenter first.
   std::unique_ptr<KeySource> key_source(bool input_is_terminal) override {
     if (!input_is_terminal) return std::make_unique<StdinKeySource>(read_from(STDIN_FILENO));
     auto typed = std::make_unique<TerminalKeySource>(STDIN_FILENO);
@@ -86,9 +88,25 @@ class PosixPlatform final : public Platform {
   void write_error(std::string_view bytes) override { write_all(STDERR_FILENO, bytes); }
 
  private:
-  const char* term_ = nullptr;
-  TerminalSize size_;
-  bool cursor_shapes_ = true;
+  // What the terminal of standard output is, taken once, when first asked: the same for the
+  // screen's facts and for the presenter, whichever is asked first.
+  struct ScreenFacts {
+    const char* term = nullptr;
+    TerminalSize size;
+    bool cursor_shapes = true;
+  };
+  const ScreenFacts& screen_facts() {
+    if (!facts_taken_) {
+      facts_.term = std::getenv("TERM");
+      facts_.size = terminal_size(STDOUT_FILENO);
+      facts_.cursor_shapes = terminal_has_cursor_shapes(facts_.term);
+      facts_taken_ = true;
+    }
+    return facts_;
+  }
+
+  ScreenFacts facts_;
+  bool facts_taken_ = false;
   TerminalRestore terminal_;
   TerminalPresenter* presenter_ = nullptr;
 };
