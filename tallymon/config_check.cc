@@ -15,8 +15,8 @@
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "tallymon/averages.h"
+#include "tallymon/board_config.h"
 #include "tallymon/config_findings.h"
-#include "tallymon/run.h"
 #include "tallymon/user_record.h"
 #include "tallymon/user_scan.h"
 

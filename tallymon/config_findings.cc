@@ -11,7 +11,7 @@
 #include "shared/cp437.h"
 #include "shared/runtime_errors.h"
 #include "tallymon/averages.h"
-#include "tallymon/run.h"
+#include "tallymon/board_config.h"
 
 namespace tally {
 namespace {

@@ -7,6 +7,7 @@
 #include "shared/memory_reserve.h"
 #include "shared/platform.h"
 #include "shared/program_main.h"
+#include "tallymon/board_config.h"
 #include "tallymon/config_check.h"
 #include "tallymon/preview.h"
 #include "tallymon/run.h"

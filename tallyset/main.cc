@@ -6,8 +6,8 @@
 #include "shared/memory_reserve.h"
 #include "shared/platform.h"
 #include "shared/program_main.h"
+#include "tallymon/board_config.h"
 #include "tallymon/config_check.h"
-#include "tallymon/run.h"
 #include "tallyset/dialog.h"
 #include "tallyset/usage.h"
 

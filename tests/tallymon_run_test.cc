@@ -18,6 +18,7 @@
 #include "support/screen_rows.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
+#include "tallymon/board_config.h"
 #include "tallymon_fixtures.h"
 
 namespace tally {
