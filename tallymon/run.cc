@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "shared/averages.h"
+#include "shared/board_config.h"
+#include "shared/config_findings.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
-#include "tallymon/averages.h"
-#include "tallymon/board_config.h"
+#include "shared/user_record.h"
+#include "shared/user_scan.h"
 #include "tallymon/bulletins.h"
-#include "tallymon/config_findings.h"
-#include "tallymon/user_record.h"
-#include "tallymon/user_scan.h"
 
 namespace tally {
 namespace {

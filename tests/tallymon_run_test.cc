@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/board_config.h"
 #include "shared/drive_map.h"
 #include "shared/file_system.h"
 #include "shared/program_end.h"
@@ -18,7 +19,6 @@
 #include "support/screen_rows.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
-#include "tallymon/board_config.h"
 #include "tallymon_fixtures.h"
 
 namespace tally {

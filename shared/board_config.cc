@@ -1,5 +1,5 @@
 // The board's tallymon.cfg as the run reads it, and its values' rules.
-#include "tallymon/board_config.h"
+#include "shared/board_config.h"
 
 #include <ctime>
 #include <string>
