@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/statistics.h"
 #include "shared/text_output.h"
-#include "tallymon/statistics.h"
 
 namespace tally {
 namespace {

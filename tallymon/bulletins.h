@@ -2,7 +2,7 @@
 /// The two bulletins: the display-code bulletin (colour codes, screen clear, pause) and the plain
 /// one, both drawing the same 73-column box of code page 437 line-drawing characters around the
 /// same rows of one or two statistics each, an empty box row before each (kStatisticRows in
-/// bulletins.cc, made from the places kStatistics gives, tallymon/statistics.h). A statistic is
+/// bulletins.cc, made from the places kStatistics gives, shared/statistics.h). A statistic is
 /// its label, its value and its unit; the value is a whole-number average in its print form, or
 /// a text: a fraction's three-character text or the majority sex. Each line is one or two output
 /// statements on file channel 1, placed by tabs to fixed columns: a row's second statistic at
@@ -11,10 +11,10 @@
 
 #include <cstddef>
 
+#include "shared/averages.h"
 #include "shared/config_file.h"
 #include "shared/file_channels.h"
-#include "tallymon/averages.h"
-#include "tallymon/statistics.h"
+#include "shared/statistics.h"
 
 namespace tally {
 

@@ -2,12 +2,12 @@
 #include <memory>
 #include <new>
 
+#include "shared/board_config.h"
 #include "shared/command_line.h"
+#include "shared/config_check.h"
 #include "shared/memory_reserve.h"
 #include "shared/platform.h"
 #include "shared/program_main.h"
-#include "tallymon/config_check.h"
-#include "tallymon/run.h"
 #include "tallyset/dialog.h"
 #include "tallyset/usage.h"
 

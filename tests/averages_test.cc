@@ -1,4 +1,4 @@
-#include "tallymon/averages.h"
+#include "shared/averages.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "shared/runtime_errors.h"
+#include "shared/statistics.h"
 #include "support/error_of.h"
-#include "tallymon/statistics.h"
 
 namespace tally {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "shared/file_channels.h"
 #include "shared/file_system.h"
+#include "shared/statistics.h"
 #include "support/temp_dir.h"
-#include "tallymon/statistics.h"
 #include "tallymon_fixtures.h"
 
 namespace tally {

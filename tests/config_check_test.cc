@@ -1,4 +1,4 @@
-#include "tallymon/config_check.h"
+#include "shared/config_check.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

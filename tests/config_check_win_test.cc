@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "shared/config_check.h"
 #include "shared/config_file.h"
 #include "shared/file_channels.h"
 #include "shared/file_names.h"
 #include "shared/file_system.h"
 #include "support/error_of.h"
 #include "support/temp_dir.h"
-#include "tallymon/config_check.h"
 
 namespace tally {
 namespace {

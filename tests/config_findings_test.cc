@@ -1,4 +1,4 @@
-#include "tallymon/config_findings.h"
+#include "shared/config_findings.h"
 
 #include <functional>
 #include <string>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/board_config.h"
 #include "shared/drive_map.h"
 #include "shared/file_system.h"
 #include "shared/program_end.h"

@@ -1,4 +1,4 @@
-#include "tallymon/user_scan.h"
+#include "shared/user_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include "shared/file_channels.h"
 #include "shared/file_system.h"
 #include "shared/number_parse.h"
+#include "shared/statistics.h"
 #include "shared/text_functions.h"
+#include "shared/user_record.h"
 #include "shared/working_arithmetic.h"
 #include "support/temp_dir.h"
-#include "tallymon/statistics.h"
-#include "tallymon/user_record.h"
 #include "tallymon_fixtures.h"
 
 namespace tally {

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "tallymon/user_record.h"
+#include "shared/user_record.h"
 
 namespace {
 

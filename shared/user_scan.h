@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "shared/file_channels.h"
-#include "tallymon/statistics.h"
-#include "tallymon/user_record.h"
+#include "shared/statistics.h"
+#include "shared/user_record.h"
 
 namespace tally {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "tallymon/statistics.h"
-#include "tallymon/user_scan.h"
+#include "shared/statistics.h"
+#include "shared/user_scan.h"
 
 namespace tally {
 
-/// The averages of the statistics, by kStatistics (tallymon/statistics.h), which also gives the
+/// The averages of the statistics, by kStatistics (shared/statistics.h), which also gives the
 /// order in which they are computed. A whole-number average is held as the float of its whole
 /// value and printed in its print form; the others are printed only through their texts.
 struct Averages {

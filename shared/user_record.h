@@ -1,7 +1,7 @@
 #pragma once
 /// One record of the BBS user file USERS.DAT: 1567 bytes, of which the scan reads the name, the
 /// birth date, the sex and ten counters, each straight from the bytes with the readers below
-/// (which field is which statistic is kStatistics, tallymon/statistics.h). Integers are
+/// (which field is which statistic is kStatistics, shared/statistics.h). Integers are
 /// little-endian two's complement.
 
 #include <cstddef>

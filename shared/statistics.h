@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "tallymon/user_record.h"
+#include "shared/user_record.h"
 
 namespace tally {
 

@@ -1,5 +1,5 @@
 // The findings about the values of tallymon.cfg themselves, for the check and the run.
-#include "tallymon/config_findings.h"
+#include "shared/config_findings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#include "shared/averages.h"
+#include "shared/board_config.h"
 #include "shared/cp437.h"
 #include "shared/runtime_errors.h"
-#include "tallymon/averages.h"
-#include "tallymon/run.h"
 
 namespace tally {
 namespace {

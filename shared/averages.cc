@@ -1,4 +1,4 @@
-#include "tallymon/averages.h"
+#include "shared/averages.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tallymon/config_check.h"
+#include "shared/config_check.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,18 +7,18 @@
 #include <string_view>
 #include <utility>
 
+#include "shared/averages.h"
+#include "shared/board_config.h"
 #include "shared/command_line.h"
 #include "shared/config_file.h"
+#include "shared/config_findings.h"
 #include "shared/drive_map.h"
 #include "shared/file_names.h"
 #include "shared/file_system.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
-#include "tallymon/averages.h"
-#include "tallymon/config_findings.h"
-#include "tallymon/run.h"
-#include "tallymon/user_record.h"
-#include "tallymon/user_scan.h"
+#include "shared/user_record.h"
+#include "shared/user_scan.h"
 
 namespace tally {
 namespace {

@@ -1,4 +1,4 @@
-#include "tallymon/user_scan.h"
+#include "shared/user_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "shared/number_parse.h"
+#include "shared/statistics.h"
 #include "shared/text_functions.h"
+#include "shared/user_record.h"
 #include "shared/working_arithmetic.h"
-#include "tallymon/statistics.h"
-#include "tallymon/user_record.h"
 
 namespace tally {
 namespace {
