@@ -19,18 +19,12 @@ bool names_directory(const std::string& value, bool drive_names) {
   return drive_names && value.size() == 2 && drive_of_name(value) != 0;
 }
 
-// The address the report of a directory base gives: the place the run's source has always
-// raised it at (line 60 of run.cc), so that the report stays the same wherever this code lives.
-ErrorLocation directory_base_location() {
-  return location_of("run.cc", 60);
-}
-
 }  // namespace
 
 void refuse_directory_base(const std::string& output_base, int line, bool drive_names) {
   if (!names_directory(output_base, drive_names)) return;
   // Quoted whatever it holds: where the value ends is the point.
-  throw RuntimeError(error::bad_file_name, directory_base_location(),
+  throw RuntimeError(error::bad_file_name, location_of(__builtin_FILE(), __builtin_LINE()),
                      ErrorCause{{},
                                 0,
                                 "names a directory, not a bulletin (add a name, such as " +
