@@ -115,6 +115,26 @@ inline std::string config_text(const ConfigLines& c) {
          "\r\n" + c.pause_at_end + "\r\n" + c.colors + "\r\n";
 }
 
+/// What a run of tallymon in `dir` reads: `config` with no pause at the end and the bulletins
+/// avg.ans and avg.asc, and a USERS.DAT of three users.
+inline void write_generator_inputs(const TempDir& dir, ConfigLines config = {}) {
+  config.pause_at_end = "n";
+  config.output_base = "avg";
+  write_file(dir.file("tallymon.cfg"), config_text(config));
+  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
+}
+
+/// A USERS.DAT of two users: the SysOp (10 logons) and one caller (20 logons).
+inline std::string sysop_and_caller_file() {
+  User sysop;
+  sysop.name = "Sysop";
+  sysop.logons = 10;
+  User caller;
+  caller.name = "Caller";
+  caller.logons = 20;
+  return user_file({sysop, caller});
+}
+
 /// A board that counts no user: the SysOp is left out and is the only user in USERS.DAT.
 inline void write_board_counting_no_user(const TempDir& dir) {
   ConfigLines c;

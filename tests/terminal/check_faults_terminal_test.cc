@@ -21,14 +21,6 @@ namespace {
 // tallyset's answers, each ended by Enter: the user file in ".", the bulletins "avg".
 const std::string kAnswers = "My BBS\r.\ravg\ry\rn\r4\r14\r15\r7\r11\r1\r";
 
-void write_board(const TempDir& dir) {
-  ConfigLines config;
-  config.pause_at_end = "n";
-  config.output_base = "avg";
-  write_file(dir.file("tallymon.cfg"), config_text(config));
-  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
-}
-
 // The number a call returned, from strace's "... = 5"; -1 when it failed or shows none.
 int returned(const TracedCall& call) {
   const std::size_t at = call.line.rfind(" = ");
@@ -78,7 +70,7 @@ TEST(CheckFaults, AFailedCloseOfTheUserFileIsAFinding) {
     SCOPED_TRACE(row.what);
     TempDir traces;
     TempDir board;
-    write_board(board);
+    write_generator_inputs(board);
     const RedirectedRun learned = run_redirected(
         strace_path(), traced(traces.file("learn"), "openat,close", row.program, row.args),
         board.path(), row.input);
@@ -88,7 +80,7 @@ TEST(CheckFaults, AFailedCloseOfTheUserFileIsAFinding) {
     const int occurrence = user_file_close(traces.file("learn"));
     ASSERT_GT(occurrence, 0) << "no close of the user file in the trace";
 
-    write_board(board);
+    write_generator_inputs(board);
     const RedirectedRun run = run_redirected(
         strace_path(),
         injected(traces.file("run"), "close", "EIO", occurrence, row.program, row.args),

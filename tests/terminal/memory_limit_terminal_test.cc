@@ -45,11 +45,7 @@ struct Subject {
 };
 
 void write_board(const TempDir& dir) {
-  ConfigLines config;
-  config.pause_at_end = "n";
-  config.output_base = "avg";
-  write_file(dir.file("tallymon.cfg"), config_text(config));
-  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
+  write_generator_inputs(dir);
   write_file(dir.file("avg.ans"), kOldDisplayCode);
   write_file(dir.file("avg.asc"), kOldPlain);
 }

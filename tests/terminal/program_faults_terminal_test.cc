@@ -54,15 +54,6 @@ bool is_temporary_name(const std::string& name) {
   return name.front() == '.' && ends_with(name, ".tmp");
 }
 
-// What a run of tallymon in `dir` reads: `config` with no pause at the end and the bulletins
-// avg.ans and avg.asc, and a USERS.DAT of three users.
-void write_generator_inputs(const TempDir& dir, ConfigLines config = {}) {
-  config.pause_at_end = "n";
-  config.output_base = "avg";
-  write_file(dir.file("tallymon.cfg"), config_text(config));
-  write_file(dir.file("USERS.DAT"), user_file(some_users(3)));
-}
-
 // A USERS.DAT of `count` users written record by record, so that a large one never sits in
 // memory whole.
 void write_user_file(const std::string& path, int count) {

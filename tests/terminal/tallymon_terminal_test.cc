@@ -32,13 +32,7 @@ constexpr const char* kNoConfigurationHere =
 // A directory with a configuration and a user file of two users, the SysOp counted.
 void prepare(const TempDir& dir) {
   write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{}));
-  User sysop;
-  sysop.name = "Sysop";
-  sysop.logons = 10;
-  User caller;
-  caller.name = "Caller";
-  caller.logons = 20;
-  write_file(dir.file("USERS.DAT"), user_file({sysop, caller}));
+  write_file(dir.file("USERS.DAT"), sysop_and_caller_file());
 }
 
 TEST(TallymonTerminal, NineLinesInTheirColours) {
@@ -173,9 +167,7 @@ TEST(TallymonTerminal, ErrorLinesNameTheFileAndTheCause) {
          write_file(d.file("tallymon.cfg"), config_text(c));
        },
        76, "Path not found",
-       [](const TempDir& d) {
-         return "tallymon: " + d.file("USERS.DAT") + ": Not a directory";
-       }},
+       [](const TempDir& d) { return "tallymon: " + d.file("USERS.DAT") + ": Not a directory"; }},
       // The replacement works through the target's directory, but the line names the target.
       {"bulletin a pipe without reader",
        [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file("out.ans").c_str(), 0644), 0); }, 68,

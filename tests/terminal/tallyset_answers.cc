@@ -23,13 +23,7 @@ bool answer_every_question(PtySession& session) {
 void make_answered_board(const std::string& board) {
   make_directory(board + "/data");
   make_directory(board + "/text");
-  User sysop;
-  sysop.name = "Sysop";
-  sysop.logons = 10;
-  User caller;
-  caller.name = "Caller";
-  caller.logons = 20;
-  write_file(board + "/data/USERS.DAT", user_file({sysop, caller}));
+  write_file(board + "/data/USERS.DAT", sysop_and_caller_file());
 }
 
 }  // namespace tally::testing
