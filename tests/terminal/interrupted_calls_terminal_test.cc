@@ -106,9 +106,6 @@ struct Scenario {
   std::vector<std::string> args;
   std::function<void(const std::string& board)> make_board;
   bool at_terminal;  // tallyset, answering its questions in a pseudo-terminal
-  // Calls whose interruption is known to change the run still, each with its reason: not
-  // injected, and named in the log of the run.
-  std::vector<std::string> not_yet_repeated = {};
 };
 
 void PrintTo(const Scenario& s, std::ostream* out) {
@@ -173,11 +170,6 @@ TEST_P(InterruptedCalls, EveryCallRepeatedAfterAnInterruption) {
   std::string names;
   for (const auto& [name, occurrences] : own) {
     names += " " + name;
-    if (std::find(s.not_yet_repeated.begin(), s.not_yet_repeated.end(), name) !=
-        s.not_yet_repeated.end()) {
-      names += " (not injected)";
-      continue;
-    }
     for (const int when : chosen_occurrences(occurrences)) {
       SCOPED_TRACE(name + " occurrence " + std::to_string(when) + " of " +
                    std::to_string(occurrences.back()));
@@ -206,14 +198,11 @@ void make_board_without_users(const std::string& board) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, InterruptedCalls,
-    ::testing::Values(
-        Scenario{"tallymon", TALLYMON_PATH, {}, make_board_with_users, false},
-        // The check's report goes to standard output through the C library's
-        // stream, whose write is not repeated after an interruption: the report is
-        // lost, the status kept.
-        Scenario{"check", TALLYMON_PATH, {"--check"}, make_board_with_users, false},
-        Scenario{"missing_user_file", TALLYMON_PATH, {}, make_board_without_users, false},
-        Scenario{"tallyset", TALLYSET_PATH, {}, make_answered_board, true}),
+    ::testing::Values(Scenario{"tallymon", TALLYMON_PATH, {}, make_board_with_users, false},
+                      Scenario{"check", TALLYMON_PATH, {"--check"}, make_board_with_users, false},
+                      Scenario{
+                          "missing_user_file", TALLYMON_PATH, {}, make_board_without_users, false},
+                      Scenario{"tallyset", TALLYSET_PATH, {}, make_answered_board, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
