@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "shared/console.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program.h"
 #include "shared/terminal_render.h"
 #include "tallyset/keyboard_line.h"
@@ -155,8 +155,9 @@ std::string letters(std::size_t count) {
 void run_script(benchmark::State& state, const Script& script) {
   std::vector<std::size_t> costs;
   std::size_t full_repaint = 0;
+  const std::unique_ptr<Files> files = native_files();
   for (auto _ : state) {
-    Program rt{"TALLYSET", native_file_system()};
+    Program rt{"TALLYSET", *files};
     CountingPresenter presenter(script.terminal().options);
     rt.console.presenter = &presenter;
     MeteredKeys keys{presenter};

@@ -77,30 +77,28 @@ std::vector<std::string> sandbox_names() {
   return names;
 }
 
-SandboxFileSystem::SandboxFileSystem() : real_(native_file_system()) {
-  (void)sandbox();
-}
+namespace {
 
-bool SandboxFileSystem::inside(const std::string& path) const {
+bool inside_sandbox(const std::string& path) {
   const std::string normal = fs::path(path).lexically_normal().string();
   const std::string root = sandbox() + "/";
   return normal.size() > root.size() && normal.compare(0, root.size(), root) == 0;
 }
 
-int SandboxFileSystem::find_output_target(const std::string& path, OutputTarget& out) {
-  if (!inside(path)) return -EACCES;
-  changed_.insert(path);
-  return real_.targets->find_output_target(path, out);
+}  // namespace
+
+SandboxFileSystem::SandboxFileSystem() : Files(false), real_(native_files()) {
+  (void)sandbox();
 }
 
-int SandboxFileSystem::find_output_target_in(int directory, const std::string& path,
-                                             OutputTarget& out) {
-  if (!inside(path)) {
-    real_.writing->close(directory);
+int SandboxFileSystem::begin_output(const std::string& path, std::unique_ptr<PendingOutput> beside,
+                                    std::unique_ptr<PendingOutput>& out, FileFailure& failure) {
+  if (!inside_sandbox(path)) {
+    failure.path = path;
     return -EACCES;
   }
   changed_.insert(path);
-  return real_.targets->find_output_target_in(directory, path, out);
+  return real_->begin_output(path, std::move(beside), out, failure);
 }
 
 }  // namespace tally::fuzzing

@@ -5,11 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "shared/file_system.h"
+#include "shared/files.h"
 
 namespace tally::fuzzing {
 
@@ -36,32 +37,37 @@ bool get_file(const std::string& name, std::string& bytes);
 /// The names in the sandbox, sorted.
 std::vector<std::string> sandbox_names();
 
-/// The real file system, except that no output goes outside the sandbox: finding a target
-/// there fails with EACCES, as a file system refusing the write would. Every other change (the
-/// temporary file, the rename, the removals) is made in the directory of a target found, and
+/// The real file layer, except that no output goes outside the sandbox: beginning one there
+/// fails with EACCES, as a file system refusing the write would. Every other change (the
+/// temporary file, the rename, the removals) is made in the directory of the output begun, and
 /// inputs are only opened for reading, so reading stays free. Every output path is noted.
-class SandboxFileSystem final : public OutputTargets {
+class SandboxFileSystem final : public Files {
  public:
   SandboxFileSystem();
-
-  /// This file system, for a channel table or a program.
-  operator FileSystem() {
-    FileSystem files = real_;
-    files.targets = this;
-    return files;
-  }
 
   /// Paths written since the last `forget`.
   const std::set<std::string>& changed() const { return changed_; }
   void forget() { changed_.clear(); }
 
-  int find_output_target(const std::string& path, OutputTarget& out) override;
-  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override;
+  int resolve(std::string_view name, const DriveMap& drives, ResolvedName& out,
+              FileFailure& failure) override {
+    return real_->resolve(name, drives, out, failure);
+  }
+  int open_input(const std::string& path, InputOpening& out) override {
+    return real_->open_input(path, out);
+  }
+  long read_at(int handle, void* data, std::size_t size, std::int64_t offset) override {
+    return real_->read_at(handle, data, size, offset);
+  }
+  int close(int handle) override { return real_->close(handle); }
+  int begin_output(const std::string& path, std::unique_ptr<PendingOutput> beside,
+                   std::unique_ptr<PendingOutput>& out, FileFailure& failure) override;
+  int probe_output(const std::string& path, FileFailure& failure) override {
+    return real_->probe_output(path, failure);
+  }
 
  private:
-  bool inside(const std::string& path) const;
-
-  FileSystem real_;
+  std::unique_ptr<Files> real_;
   std::set<std::string> changed_;
 };
 

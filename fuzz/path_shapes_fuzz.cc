@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "fuzz/fuzz_sandbox.h"
@@ -99,44 +101,55 @@ std::string link_target(Bytes& in) {
   }
 }
 
-// The real file system, except that an output whose bytes would go outside the sandbox is
-// refused after the walk (which writes nothing) and before anything is written.
-class GuardFileSystem final : public tally::OutputTargets {
+// The real file layer, except that an output whose bytes would go outside the sandbox is
+// refused after the walk (which writes nothing) and before anything is made or written: the
+// handles the walk opened (the target's directory, or an object written in place) must all be
+// inside it, or be a harmless device.
+class GuardFileSystem final : public tally::CallScript {
  public:
-  GuardFileSystem() : real_(tally::native_file_system()) {}
-  operator tally::FileSystem() {
-    tally::FileSystem files = real_;
-    files.targets = this;
-    return files;
-  }
-  int find_output_target(const std::string& path, tally::OutputTarget& out) override {
-    const int r = real_.targets->find_output_target(path, out);
-    if (r < 0) return r;
-    const bool in_place = out.in_place >= 0;
-    const std::string where = where_is(in_place ? out.in_place : out.directory);
-    const bool harmless = in_place && (where == "/dev/null" || where == "/dev/zero");
-    if (!harmless && !inside(where)) {
-      if (in_place) real_.writing->close(out.in_place);
-      real_.writing->close(out.directory);
-      return -EACCES;
+  GuardFileSystem() : files_(tally::native_files(this)) {}
+  operator tally::Files&() { return *files_; }
+
+  int before(tally::FileCall call, std::size_t&) override {
+    switch (call) {
+      case tally::FileCall::find_output_target:
+      case tally::FileCall::find_output_target_in:
+        walked_from_ = open_handles();
+        return 0;
+      case tally::FileCall::create_temporary:
+      case tally::FileCall::write:
+        return escapes() ? EACCES : 0;
+      default:
+        return 0;
     }
-    return 0;
   }
-  // Every output is walked whole here, and checked above.
-  int find_output_target_in(int directory, const std::string&, tally::OutputTarget&) override {
-    real_.writing->close(directory);
-    return -EOPNOTSUPP;
-  }
+  std::uint64_t salt() override { return tally::random_salt(); }
 
  private:
-  tally::FileSystem real_;
-  static std::string where_is(int fd) {
+  static std::set<std::string> open_handles() {
+    std::set<std::string> names;
     std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  // A handle opened since the walk began leads outside the sandbox.
+  bool escapes() const {
+    for (const std::string& fd : open_handles()) {
+      if (walked_from_.count(fd) != 0) continue;
+      std::error_code ec;
+      const std::string where = std::filesystem::read_symlink("/proc/self/fd/" + fd, ec).string();
+      if (ec || where == "/dev/null" || where == "/dev/zero" || inside(where)) continue;
+      return true;
+    }
+    return false;
   }
   static bool inside(const std::string& path) {
     return path == sandbox() || path.starts_with(sandbox() + "/");
   }
+
+  std::set<std::string> walked_from_;
+  std::unique_ptr<tally::Files> files_;
 };
 
 bool has_temporary(const std::string& dir) {

@@ -34,7 +34,7 @@ void refuse_directory_base(const std::string& output_base, int line, bool drive_
 }
 
 bool names_have_drives(ChannelTable& files) {
-  return files.file_system.drives->has_drive_letters() || !drive_map_is_empty(files.drives);
+  return files.layer.has_drive_letters() || !drive_map_is_empty(files.drives);
 }
 
 std::string current_date_text() {

@@ -14,7 +14,7 @@
 #include "shared/config_findings.h"
 #include "shared/drive_map.h"
 #include "shared/file_names.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/user_record.h"
@@ -46,8 +46,7 @@ struct Findings {
 std::string cause_text(ChannelTable& files, const RuntimeError& failure) {
   const ErrorCause& cause = failure.cause();
   if (cause.path.empty() && !cause.reason.empty()) return cause.reason;
-  const std::string line =
-      system_cause_line("", failure, files.file_system.drives->has_drive_letters());
+  const std::string line = system_cause_line("", failure, files.layer.has_drive_letters());
   return line.substr(2);
 }
 
@@ -64,8 +63,7 @@ std::int64_t file_size(ChannelTable& files, int number) {
   std::vector<char> block(1 << 16);
   std::int64_t size = 0;
   for (;;) {
-    const long count =
-        files.file_system.reading->read_at(channel->handle, block.data(), block.size(), size);
+    const long count = files.layer.read_at(channel->handle, block.data(), block.size(), size);
     if (count <= 0) return size;
     size += count;
   }
@@ -97,8 +95,7 @@ void check_user_file(ChannelTable& files, const Config& config, const ConfigSour
     return;
   }
   const std::string& open_path = find_channel(files, kUserFileChannel)->open_path;
-  const std::string path =
-      files.file_system.drives->has_drive_letters() ? dos_form(open_path) : open_path;
+  const std::string path = files.layer.has_drive_letters() ? dos_form(open_path) : open_path;
   const std::int64_t size = file_size(files, kUserFileChannel);
   if (size % kUserRecordLength != 0) {
     findings.add(line, value + path + " is " + thousands(static_cast<std::size_t>(size)) +

@@ -8,7 +8,7 @@
 
 #include "shared/console_keys.h"
 #include "shared/end_order_win.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program_end.h"
 
 namespace tally {

@@ -4,17 +4,13 @@
 /// Every failure raises a run-time error (see file_errors.h for those of the file system);
 /// nothing returns an error code.
 ///
-/// Sequential output never writes into a regular target in place: the bytes go to a temporary
-/// file in the target's directory (unnamed where the file system allows, so that a killed run
-/// leaves nothing), which the commit gives the old file's owner, group and permission bits
-/// (never set-user-ID, set-group-ID or sticky), access ACL and "user." attributes, syncs, names
-/// and renames over the target, and then syncs the directory. A discard, or any failure, leaves the
-/// previous file exactly as it was.
+/// Sequential output never writes into a regular target in place: the file layer (files.h)
+/// begins an output file, which the channel's close commits in the target's place, or discards:
+/// a discard, or any failure, leaves the previous file exactly as it was.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -24,36 +20,25 @@
 
 #include "shared/channel_mode.h"
 #include "shared/drive_map.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 
 namespace tally {
 
-/// What a sequential input channel keeps: the bytes read ahead and the place in them.
+/// What a sequential input channel keeps: the bytes read ahead, the place in them, and where in
+/// the file the next bytes are read.
 struct InputBuffer {
   std::vector<std::uint8_t> buffer;
   std::uint16_t buffer_count = 0;
   std::uint16_t buffer_position = 0;
+  std::int64_t file_position = 0;
   bool at_end = false;
 };
 
-/// What a sequential output channel keeps: the bytes waiting and, when it replaces a regular
-/// file, the handle of the target's directory, the target's entry in it, the temporary file's
-/// entry (empty while it is unnamed) and what the replacement keeps of the old file.
+/// What a sequential output channel keeps: the bytes waiting, and the output file they go to.
 struct OutputFile {
   std::vector<std::uint8_t> buffer;
   std::uint16_t buffer_count = 0;
-  int directory = -1;
-  std::string entry;
-  std::string temp_entry;
-  bool replaces_existing = false;
-  unsigned owner = 0;
-  unsigned group = 0;
-  unsigned permissions = 0;
-  std::vector<FileAttribute> attributes;
-  // The directory is the one the path's directory part names, and its names as listed at the
-  // opening: both may serve the next output file there once this one is committed.
-  bool directory_reusable = false;
-  std::vector<std::string> directory_names;
+  std::unique_ptr<PendingOutput> pending;
 };
 
 /// What a record-access channel keeps.
@@ -65,10 +50,10 @@ struct RecordFile {
 /// One open file: what every mode has, and the part of its mode.
 struct FileChannel {
   ChannelMode mode = ChannelMode::sequential_input;
-  int handle = -1;
+  int handle = -1;          // an input's, from the file layer
   std::uint8_t column = 0;  // print column of the text output rules, kept for every mode
   std::string full_path;    // resolved, upper-cased: tells whether a file is open twice
-  std::string open_path;    // the path the file system was asked for (the target)
+  std::string open_path;    // the file as found, for the words of its failures
   std::int64_t size = -1;   // an input's size at the opening, from its handle; -1: not known
   std::variant<InputBuffer, OutputFile, RecordFile> part;
   InputBuffer& input() { return std::get<InputBuffer>(part); }
@@ -76,39 +61,25 @@ struct FileChannel {
   RecordFile& records() { return std::get<RecordFile>(part); }
 };
 
-/// The directory of the output file committed last, held open with its listing so that the
-/// next output file in the same directory (the second bulletin) is neither walked to nor listed
-/// again.
-struct HeldDirectory {
-  std::string path;  // the directory part of the located path
-  int handle = -1;
-  std::vector<std::string> names;
-};
-
-/// A fresh random part for a temporary file's name (its low 48 bits are used), from the
-/// system's random source (random_salt_posix.cc, random_salt_win.cc).
-std::uint64_t random_salt();
-
 /// The channel table of one program run. Index 0 is never used.
 struct ChannelTable {
-  explicit ChannelTable(const FileSystem& fs) : file_system(fs) {}
+  explicit ChannelTable(Files& files) : layer(files) {}
   /// Releases every channel still open as close_all_channels(CloseMode::discard) does, without
   /// raising: handles are closed, and an output channel's temporary file is removed, so its
   /// target stays as it was.
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
-  FileSystem file_system;
+  Files& layer;
   DriveMap drives;  // drive letters of names; none unless TALLY_DRIVES maps some
   std::array<std::unique_ptr<FileChannel>, 256> channels;
-  HeldDirectory held;  // released with the table
+  // The output file committed last, which may still hold its directory so that the next output
+  // file there (the second bulletin) is neither walked to nor listed again.
+  std::unique_ptr<PendingOutput> last_committed;
   // The name (as open_file_channel is given it) of the input whose owner's authority a run as
   // root takes (tallymon's configuration); empty: none does. The account taken, once it is.
   std::string authority_from;
   std::string acting_as;
-  // The random parts of temporary files' names, one per name tried: random_salt, unless a test
-  // fixes the names.
-  std::function<std::uint64_t()> temporary_salt = random_salt;
 };
 
 /// Record length argument meaning "none supplied".
@@ -122,9 +93,9 @@ inline constexpr int kEndOfFile = -1;
 /// a record length outside 1 to 32767 (error::illegal_function_call), a device name
 /// (error::device_unavailable), no memory for the buffer (error::out_of_memory), an output path
 /// open on another channel (error::file_already_open), then the file system's own failures
-/// (error_for_errno). The input `table.authority_from` names is opened with open_input's
-/// take_owner, and the account taken is kept in `table.acting_as`; from then on the line of a
-/// refusal the system gives (EACCES, EPERM) names it.
+/// (error_for_errno, the words the layer gives). The input `table.authority_from` names is opened
+/// with open_input's take_owner, and the account taken is kept in `table.acting_as`; from then on
+/// the line of a refusal the system gives (EACCES, EPERM) names it.
 void open_file_channel(ChannelTable& table, std::string_view name, int number, int record_length,
                        ChannelMode mode);
 

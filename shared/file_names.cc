@@ -328,10 +328,10 @@ std::string dos_form(const std::string& path) {
   return out;
 }
 
-int resolve_name_for(FileNames& fs, DriveLetters& letters, std::string_view name,
+int resolve_name_for(FileNames& fs, DriveLetters* letters, std::string_view name,
                      const DriveMap& drives, ResolvedName& out) {
   std::string dir;
-  if (!letters.has_drive_letters()) {
+  if (letters == nullptr) {
     if (!is_separator(name.front())) {
       const int r = fs.current_directory(dir);
       if (r < 0) return r;
@@ -348,9 +348,9 @@ int resolve_name_for(FileNames& fs, DriveLetters& letters, std::string_view name
     drive = drive_of_name(std::string_view(dir).substr(1));
     if (drive == 0) return -ENODEV;  // a current directory on no drive (a network path)
   } else if (needs_drive_directory(name)) {
-    const int r = letters.drive_directory(drive, dir);
+    const int r = letters->drive_directory(drive, dir);
     if (r < 0) return r;
-  } else if (!letters.drive_exists(drive)) {
+  } else if (!letters->drive_exists(drive)) {
     return -ENODEV;
   }
   out = resolve_dos_file_name(name, drive, dir);

@@ -7,11 +7,43 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/drive_map.h"
-#include "shared/file_system.h"
 
 namespace tally {
+
+struct FileStatus {
+  bool is_directory = false;
+  bool is_regular = false;
+  unsigned permissions = 0;  // the permission bits (07777)
+};
+
+/// What resolving and locating a name asks of the system, by path: each native file layer
+/// answers it with its own calls. Every call returns 0 or the negated errno.
+class FileNames {
+ public:
+  virtual ~FileNames() = default;
+  /// Status of the file `path` names, following symbolic links.
+  virtual int status(const std::string& path, FileStatus& out) = 0;
+  /// The target of the symbolic link `path`; -EINVAL when it is not a link.
+  virtual int read_link(const std::string& path, std::string& out) = 0;
+  /// The names in directory `path`, without "." and "..".
+  virtual int list_directory(const std::string& path, std::vector<std::string>& names) = 0;
+  /// The process's current directory, as an absolute path (on a system with drive letters
+  /// beginning with the current drive, "/C:/BBS").
+  virtual int current_directory(std::string& out) = 0;
+};
+
+/// The drive letters of a system that has them.
+class DriveLetters {
+ public:
+  virtual ~DriveLetters() = default;
+  /// True when drive `drive` ('A' to 'Z') exists.
+  virtual bool drive_exists(char drive) = 0;
+  /// The current directory of drive `drive` ("/D:/BBS"); -ENODEV when the drive does not exist.
+  virtual int drive_directory(char drive, std::string& out) = 0;
+};
 
 /// The longest full path a name may resolve to.
 inline constexpr std::size_t kMaxFullPath = 129;
@@ -63,12 +95,12 @@ ResolvedName resolve_dos_file_name(std::string_view name, char drive, const std:
 /// The DOS form of a path with a drive: "/D:/BBS/X" gives "D:\BBS\X", "/D:" gives "D:\".
 std::string dos_form(const std::string& path);
 
-/// Resolves a non-empty `name` by the rules of `letters`. On a file system with drive letters of
-/// its own (Windows) these are the DOS rules and `drives` does not apply: the letters are the
-/// system's. Otherwise the name resolves against the process's current directory, with the
-/// drives of `drives` (resolve_file_name). Returns 0, or -errno when the current directory
-/// cannot be had (-ENODEV for a drive that does not exist); raises as the two resolvers do.
-int resolve_name_for(FileNames& fs, DriveLetters& letters, std::string_view name,
+/// Resolves a non-empty `name` by the system's rules. With `letters`, the system's own drive
+/// letters (Windows), these are the DOS rules and `drives` does not apply. Otherwise the name
+/// resolves against the process's current directory, with the drives of `drives`
+/// (resolve_file_name). Returns 0, or -errno when the current directory cannot be had (-ENODEV
+/// for a drive that does not exist); raises as the two resolvers do.
+int resolve_name_for(FileNames& fs, DriveLetters* letters, std::string_view name,
                      const DriveMap& drives, ResolvedName& out);
 
 /// Where a resolved path leads on disk.

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "shared/console.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/key_sources.h"
 
 namespace tally {
@@ -77,8 +77,8 @@ class Platform {
   /// The text of TALLY_DRIVES; null when unset, and where the system has drive letters of its
   /// own (a name's drive is then the system's, and the map is not read).
   virtual const char* drive_map_text() = 0;
-  /// The files and directories of this system, for the run's channel table.
-  virtual FileSystem file_system() = 0;
+  /// The file layer of this system, for the run's channel table; the platform keeps it.
+  virtual Files& files() = 0;
   virtual bool input_is_terminal() = 0;
   virtual OutputScreen output_screen() = 0;
   /// What the process does before the run: a full disk or a gone reader made a failed write.

@@ -27,7 +27,7 @@ class PosixPlatform final : public Platform {
  public:
   const char* drive_map_text() override { return std::getenv(kDriveMapVariable); }
 
-  FileSystem file_system() override { return native_file_system(); }
+  Files& files() override { return *files_; }
 
   bool input_is_terminal() override { return is_terminal(STDIN_FILENO); }
 
@@ -88,6 +88,7 @@ class PosixPlatform final : public Platform {
   void write_error(std::string_view bytes) override { write_all(STDERR_FILENO, bytes); }
 
  private:
+  std::unique_ptr<Files> files_ = native_files();
   // What the terminal of standard output is, taken once, when first asked: the same for the
   // screen's facts and for the presenter, whichever is asked first.
   struct ScreenFacts {

@@ -87,7 +87,7 @@ class WindowsPlatform final : public Platform {
   // empty.
   const char* drive_map_text() override { return nullptr; }
 
-  FileSystem file_system() override { return native_file_system(); }
+  Files& files() override { return *files_; }
 
   bool input_is_terminal() override { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
 
@@ -126,6 +126,7 @@ class WindowsPlatform final : public Platform {
   }
 
  private:
+  std::unique_ptr<Files> files_ = native_files();
   const HANDLE output_ = GetStdHandle(STD_OUTPUT_HANDLE);
   const HANDLE errors_ = GetStdHandle(STD_ERROR_HANDLE);
   bool output_after_cr_ = false;  // the last bytes written there ended in a CR

@@ -1,6 +1,6 @@
 #pragma once
 /// One run of a program: everything it owns, made once by run_main (or by a test) and handed to
-/// run_program. Its parts refer to one another (the channel table to the file system, the console
+/// run_program. Its parts refer to one another (the channel table to the file layer, the console
 /// to its presenter), so it is neither copied nor moved.
 
 #include <chrono>
@@ -17,7 +17,7 @@
 namespace tally {
 
 struct Program {
-  Program(std::string module, const FileSystem& fs) : module_name(std::move(module)), files(fs) {}
+  Program(std::string module, Files& layer) : module_name(std::move(module)), files(layer) {}
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 

@@ -121,9 +121,9 @@ void break_end(Console& console, KeySource& keys) {
 ProgramOutcome run_program(Program& program, const std::function<void(Program&)>& body) {
   ProgramOutcome outcome;
   const bool to_error_stream = program.error_output && !program.screen_is_drawn;
-  const ErrorReport report{
-      program.console, program.module_name, to_error_stream ? &program.error_output : nullptr,
-      program.files.file_system.drives->has_drive_letters(), program.error_report_line};
+  const ErrorReport report{program.console, program.module_name,
+                           to_error_stream ? &program.error_output : nullptr,
+                           program.files.layer.has_drive_letters(), program.error_report_line};
   try {
     // The normal end is the body's return: no exception to throw and unwind on the common path.
     body(program);

@@ -138,7 +138,7 @@ int run_main(Platform& platform, const std::string& module, const MainOptions& m
              const std::function<void(Program&)>& body) {
   DriveMap drives;
   if (!take_drive_map(platform, module, drives)) return kUsageErrorExitStatus;
-  Program program(module, platform.file_system());
+  Program program(module, platform.files());
   program.files.drives = std::move(drives);
   // Both facts are taken once, at start, and hold for the whole run.
   program.stdin_is_terminal = platform.input_is_terminal();

@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/interrupted_calls.h"
 
 namespace tally {

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "shared/file_channels.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/statistics.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 
@@ -64,7 +65,7 @@ Files run(const ConfigLines& config, const std::vector<User>& users, const std::
   // Old bulletins, longer than the new ones: a run replaces them whole.
   testing::write_file(dir.file("out.ans"), std::string(5000, 'o'));
   testing::write_file(dir.file("out.asc"), std::string(5000, 'o'));
-  Program rt("TALLYMON", native_file_system());
+  Program rt("TALLYMON", testing::real_files());
   const int status = testing::run_generator(rt, dir.path(), date);
   const std::string base = dir.file(config.output_base);
   return {status, testing::read_file(base + ".ans"), testing::read_file(base + ".asc")};
@@ -261,7 +262,7 @@ std::string written_row(decltype(&write_plain_row) write, const StatisticRow& ro
   a.average[statistic("logons")] = 12;
   a.text[statistic("sex")] = "Female";
   testing::TempDir dir;
-  ChannelTable files(native_file_system());
+  ChannelTable files(testing::real_files());
   open_file_channel(files, dir.file("row"), kBulletinChannel, kNoRecordLength,
                     ChannelMode::sequential_output);
   write(files, c, a, row);

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/drive_map.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
@@ -42,29 +42,6 @@ void bind_socket(const std::string& path) {
   EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ::close(fd);
 }
-
-// The real file system, but a directory no file may be created in. Its targets are the real
-// ones, told apart only by finding them: the check then asks may_create_in.
-class ReadOnlyDirectories final : public FileCreation, public OutputTargets {
- public:
-  int may_create_in(int) override { return -EACCES; }
-  int create_temporary(int, const std::string&) override { return -EACCES; }
-  int find_output_target(const std::string& path, OutputTarget& out) override {
-    return real_.targets->find_output_target(path, out);
-  }
-  int find_output_target_in(int directory, const std::string& path, OutputTarget& out) override {
-    return real_.targets->find_output_target_in(directory, path, out);
-  }
-  FileSystem on(FileSystem files) {
-    real_ = files;
-    files.creation = this;
-    files.targets = this;
-    return files;
-  }
-
- private:
-  FileSystem real_{};
-};
 
 struct Row {
   const char* what;
@@ -315,9 +292,11 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
     row.arrange(dir);
     const std::vector<std::string> names_before = testing::list_names(dir.path());
 
-    ReadOnlyDirectories read_only;
-    ChannelTable files(row.read_only_directories ? read_only.on(native_file_system())
-                                                 : native_file_system());
+    // The real files, but with directories no file may be made in.
+    testing::ScriptedFileSystem read_only;
+    read_only.fail(testing::FsCall::may_create_in, EACCES, 1, 1000);
+    read_only.fail(testing::FsCall::create_temporary, EACCES, 1, 1000);
+    ChannelTable files(row.read_only_directories ? read_only.files() : testing::real_files());
     if (!row.drives.empty()) {
       std::string problem;
       ASSERT_TRUE(parse_drive_map(row.drives, files.drives, problem)) << problem;
@@ -362,7 +341,7 @@ TEST(ConfigCheck, FindsALinkTheReplacementWouldNotFollow) {
   ASSERT_EQ(::symlink(dir.file("elsewhere.ans").c_str(), dir.file("shared/avg.ans").c_str()), 0);
   ASSERT_EQ(::lchown(dir.file("shared/avg.ans").c_str(), 65534, 65534), 0);
 
-  ChannelTable files(native_file_system());
+  ChannelTable files(testing::real_files());
   CheckReport report;
   {
     ScopedCurrentDir here(dir.path());

@@ -12,8 +12,9 @@
 #include "shared/config_file.h"
 #include "shared/file_channels.h"
 #include "shared/file_names.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "support/error_of.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -39,7 +40,7 @@ TEST(ConfigCheckOnWindows, FindingsNameFilesAsTheRunDoes) {
   write_file(dir.file("DATA/USERS.DAT"), std::string(1000, 'u'));  // no whole record
   write_file(dir.file("tallymon.cfg"),
              "My BBS\r\nDATA\r\nmissing\\avg\r\ny\r\ny\r\n11, 14, 15, 7, 10, 1\r\n");
-  ChannelTable files{native_file_system()};
+  ChannelTable files{testing::real_files()};
   const CheckReport report = check_configuration(files, "01-03-2027");
   const std::string users = dos_form(dir.file("DATA/USERS.DAT"));
   // The bulletins' directory is missing: both bulletins meet it, and the check names it once.
@@ -67,7 +68,7 @@ TEST(ConfigCheckOnWindows, LfOnlyLineEndsNameTheWindowsFix) {
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
   write_file(dir.file("tallymon.cfg"), "My BBS\n.\navg\ny\ny\n11, 14, 15, 7, 10, 1\n");
-  ChannelTable files{native_file_system()};
+  ChannelTable files{testing::real_files()};
   const auto failure = testing::failure_of([&] { read_config_file(files); });
   close_all_channels(files, CloseMode::discard);
   ASSERT_TRUE(failure.has_value());

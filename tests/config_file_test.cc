@@ -9,7 +9,7 @@
 
 #include "shared/console.h"
 #include "shared/file_channels.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"
 #include "support/error_of.h"

@@ -17,11 +17,12 @@
 
 #include "shared/console_cells.h"
 #include "shared/console_win.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/key_sources.h"
 #include "shared/platform.h"
 #include "shared/program.h"
 #include "shared/program_end.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon/preview.h"
 #include "tallyset/dialog.h"
@@ -110,7 +111,7 @@ TEST(WindowsConsole, DialogScreensAreWrittenCellForCell) {
   modes.output = true;
   ConsoleRestore restore;
   restore.enter(modes);
-  Program rt("TALLYSET", native_file_system());
+  Program rt("TALLYSET", testing::real_files());
   WindowsConsolePresenter presenter(restore);
   rt.console.presenter = &presenter;
   CheckingKeys keys(console, rt.console.screen,
@@ -213,7 +214,7 @@ TEST(WindowsConsole, PreviewScreensAreWrittenCellForCell) {
   modes.output = true;
   ConsoleRestore restore;
   restore.enter(modes);
-  Program rt("TALLYMON", native_file_system());
+  Program rt("TALLYMON", testing::real_files());
   WindowsConsolePresenter presenter(restore);
   rt.console.presenter = &presenter;
   CheckingKeys keys(console, rt.console.screen, "x ");

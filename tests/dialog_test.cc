@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "shared/config_file.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
 #include "support/screen_rows.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallyset/keyboard_line.h"
 
@@ -113,7 +114,7 @@ class Dialog : public ::testing::Test {
 
   TempDir dir;
   ScopedCurrentDir in_dir{dir.path()};
-  Program rt{"TALLYSET", native_file_system()};
+  Program rt{"TALLYSET", testing::real_files()};
   ScriptedKeys keys{rt.console.screen};
 };
 
@@ -251,7 +252,7 @@ TEST_F(Dialog, AnswersWrittenAsTyped) {
     SCOPED_TRACE(row.what);
     TempDir case_dir;
     ScopedCurrentDir in_case_dir(case_dir.path());
-    Program case_rt{"TALLYSET", native_file_system()};
+    Program case_rt{"TALLYSET", testing::real_files()};
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     row.script(case_keys);
@@ -305,7 +306,7 @@ TEST_F(Dialog, LongAnswersWrap) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Program case_rt{"TALLYSET", native_file_system()};
+    Program case_rt{"TALLYSET", testing::real_files()};
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     row.first_answer(case_keys);
@@ -381,7 +382,7 @@ TEST_F(Dialog, StoppingEarlyLeavesTheOldFile) {
     ScopedCurrentDir in_case_dir(case_dir.path());
     const std::string old = "old\r\nbytes\r\n";
     if (row.old_file) write_file(case_dir.file(kConfigFileName), old);
-    Program case_rt{"TALLYSET", native_file_system()};
+    Program case_rt{"TALLYSET", testing::real_files()};
     ScriptedKeys case_keys{case_rt.console.screen};
     case_rt.keys = &case_keys;
     case_keys.type(row.typed);
@@ -401,7 +402,7 @@ class KeyboardLine : public ::testing::Test {
  protected:
   KeyboardLine() { rt.keys = &keys; }
   Screen& screen() { return rt.console.screen; }
-  Program rt{"TALLYSET", native_file_system()};
+  Program rt{"TALLYSET", testing::real_files()};
   ScriptedKeys keys{rt.console.screen};
 };
 

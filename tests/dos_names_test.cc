@@ -121,8 +121,7 @@ TEST(DosNames, RefusesWindowsDeviceNames) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->number(), error::device_unavailable);
     EXPECT_EQ(error_cause_line("tallymon", *failure),
-              "tallymon: " + row.path + ": \"" + row.component +
-                  "\" is a Windows device name");
+              "tallymon: " + row.path + ": \"" + row.component + "\" is a Windows device name");
   }
   // Names that are no device: other ports, longer or shorter words, a device word inside a
   // name, a leading blank.
@@ -163,7 +162,6 @@ class DriveFileSystem final : public FileNames, public DriveLetters {
     out = "/C:/BBS";
     return 0;
   }
-  bool has_drive_letters() override { return true; }
   bool drive_exists(char drive) override {
     asked.push_back(std::string("exists ") + drive);
     return directories_.count(drive) != 0;
@@ -205,7 +203,7 @@ TEST(DosNames, ResolveNameForAsksForTheDirectoryTheNameNeeds) {
       SCOPED_TRACE(row.what);
       DriveFileSystem fs;
       ResolvedName resolved;
-      EXPECT_EQ(resolve_name_for(fs, fs, row.name, drives, resolved), row.result);
+      EXPECT_EQ(resolve_name_for(fs, &fs, row.name, drives, resolved), row.result);
       if (row.result == 0) {
         EXPECT_EQ(resolved.path, row.path);
       }

@@ -15,6 +15,7 @@
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
 #include "support/open_watch.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -57,7 +58,7 @@ class FileChannels : public ::testing::Test {
 
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
-  ChannelTable files{native_file_system()};
+  ChannelTable files{testing::real_files()};
 };
 
 TEST_F(FileChannels, SequentialInputDeliversTheTextUpToCtrlZ) {

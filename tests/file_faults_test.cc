@@ -45,7 +45,7 @@ class FileFaults : public ::testing::Test {
   // A path as the system spells it: the file layer's "/C:/x" and the test's "C:\\x/y" alike in
   // the DOS form where there are drive letters.
   std::string shown(const std::string& path) {
-    return native_file_system().drives->has_drive_letters() ? dos_form(path) : path;
+    return testing::real_files().has_drive_letters() ? dos_form(path) : path;
   }
 
   TempDir dir;
@@ -61,6 +61,7 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
     std::size_t bytes;  // written before the close
     int error;
     int errno_value;  // given with the target's path on standard error
+    bool every_system = true;
   };
   const std::vector<Row> rows = {
       {"short write at the close", [](auto& s) { s.short_write(5); }, 100, error::disk_full,
@@ -88,10 +89,11 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
        error::path_file_access_error, EACCES},
       {"nothing written, rename fails", [](auto& s) { s.fail(FsCall::rename_in, EIO); }, 0,
        error::device_fault, EIO},
+      // Steps Windows does not take: it keeps no owner or bits a file could be given.
       {"owner cannot be given", [](auto& s) { s.fail(FsCall::set_owner, EIO); }, 10,
-       error::device_fault, EIO},
+       error::device_fault, EIO, false},
       {"permission bits cannot be given", [](auto& s) { s.fail(FsCall::set_permissions, EPERM); },
-       10, error::path_file_access_error, EPERM},
+       10, error::path_file_access_error, EPERM, false},
       {"no room for the name", [](auto& s) { s.fail(FsCall::link_temporary, ENOSPC); }, 10,
        error::disk_full, ENOSPC},
 
@@ -101,6 +103,7 @@ TEST_F(FileFaults, FailedOutputLeavesTheTargetAsItWas) {
     SCOPED_TRACE(row.what);
     // An unnamed temporary file gets its name at the commit; a named one has it already.
     if (!unnamed && std::string_view(row.what) == "no room for the name") continue;
+    if (!row.every_system && testing::real_files().has_drive_letters()) continue;
     write_file(dir.file("bull.ans"), "old bulletin");
     open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
     row.script(fs);
@@ -180,20 +183,19 @@ TEST_F(FileFaults, OneReadRequestPerBufferAndPerRecord) {
   open_file_channel(files, "in.txt", 1, kNoRecordLength, ChannelMode::sequential_input);
   while (read_channel_byte(files, 1) != kEndOfFile) {
   }
-  EXPECT_EQ(fs.count(FsCall::read), 4);  // 512, 512, 76, then the read that finds the end
+  EXPECT_EQ(fs.count(FsCall::read_at), 4);  // 512, 512, 76, then the read that finds the end
   EXPECT_EQ(read_channel_byte(files, 1), kEndOfFile);
-  EXPECT_EQ(fs.count(FsCall::read), 4);  // at the end, the file is not touched again
+  EXPECT_EQ(fs.count(FsCall::read_at), 4);  // at the end, the file is not touched again
 
   write_file(dir.file("USERS.DAT"), std::string(3 * kUserRecord, 'u'));
   open_file_channel(files, "USERS.DAT", 2, kUserRecord, ChannelMode::record_access);
   std::vector<std::uint8_t> area(kUserRecord);
   read_records(files, 2, 2, 1, area.data());
   read_records(files, 2, 9, 1, area.data());
-  EXPECT_EQ(fs.count(FsCall::read_at), 2);
+  EXPECT_EQ(fs.count(FsCall::read_at), 4 + 2);
   std::vector<std::uint8_t> run(40 * kUserRecord);
   read_records(files, 2, 1, 40, run.data());  // one request for the whole run, end or not
-  EXPECT_EQ(fs.count(FsCall::read_at), 3);
-  EXPECT_EQ(fs.count(FsCall::read), 4);
+  EXPECT_EQ(fs.count(FsCall::read_at), 4 + 3);
 }
 
 TEST_F(FileFaults, OpeningFailuresByMode) {
@@ -209,22 +211,22 @@ TEST_F(FileFaults, OpeningFailuresByMode) {
   };
   const std::vector<Row> rows = {
       // Sequential input.
-      {"input refused", Mode::sequential_input, true, FsCall::open_existing, EACCES, 1,
+      {"input refused", Mode::sequential_input, true, FsCall::open_input, EACCES, 1,
        error::path_file_access_error},
-      {"input held by another program", Mode::sequential_input, true, FsCall::open_existing,
-       ETXTBSY, 1, error::permission_denied},
-      {"input, too many open files", Mode::sequential_input, true, FsCall::open_existing, EMFILE, 1,
+      {"input held by another program", Mode::sequential_input, true, FsCall::open_input, ETXTBSY,
+       1, error::permission_denied},
+      {"input, too many open files", Mode::sequential_input, true, FsCall::open_input, EMFILE, 1,
        error::file_not_found},
-      {"input, device failure", Mode::sequential_input, true, FsCall::open_existing, EIO, 1,
+      {"input, device failure", Mode::sequential_input, true, FsCall::open_input, EIO, 1,
        error::device_io_error},
-      {"input, no medium", Mode::sequential_input, true, FsCall::open_existing,
-       errno_value::no_medium, 1, error::disk_not_ready},
-      {"input, unreadable medium", Mode::sequential_input, true, FsCall::open_existing,
+      {"input, no medium", Mode::sequential_input, true, FsCall::open_input, errno_value::no_medium,
+       1, error::disk_not_ready},
+      {"input, unreadable medium", Mode::sequential_input, true, FsCall::open_input,
        errno_value::wrong_medium, 1, error::disk_media_error},
-      {"input, unnamed failure", Mode::sequential_input, true, FsCall::open_existing, ENAMETOOLONG,
-       1, error::file_not_found},
-      {"input through a loop of links", Mode::sequential_input, true, FsCall::open_existing, ELOOP,
-       1, error::path_file_access_error},
+      {"input, unnamed failure", Mode::sequential_input, true, FsCall::open_input, ENAMETOOLONG, 1,
+       error::file_not_found},
+      {"input through a loop of links", Mode::sequential_input, true, FsCall::open_input, ELOOP, 1,
+       error::path_file_access_error},
       // Sequential output over an existing file.
       {"output over a read-only file", Mode::sequential_output, true, FsCall::find_output_target,
        EACCES, 1, error::path_file_access_error},
@@ -253,11 +255,11 @@ TEST_F(FileFaults, OpeningFailuresByMode) {
        ENAMETOOLONG, 1, error::too_many_files},
       // Record access.
       // Record access: the file is only read, so one refusal ends the opening.
-      {"records refused", Mode::record_access, true, FsCall::open_existing, EACCES, 1,
+      {"records refused", Mode::record_access, true, FsCall::open_input, EACCES, 1,
        error::path_file_access_error},
-      {"records, held by another program", Mode::record_access, true, FsCall::open_existing,
-       ETXTBSY, 1, error::permission_denied},
-      {"records, too many open files", Mode::record_access, true, FsCall::open_existing, EMFILE, 1,
+      {"records, held by another program", Mode::record_access, true, FsCall::open_input, ETXTBSY,
+       1, error::permission_denied},
+      {"records, too many open files", Mode::record_access, true, FsCall::open_input, EMFILE, 1,
        error::path_file_access_error},
       // Before any file is touched.
       {"current directory gone", Mode::sequential_input, true, FsCall::current_directory, ENOENT, 1,
@@ -297,13 +299,14 @@ TEST_F(FileFaults, TakenTemporaryNameIsSkipped) {
     SCOPED_TRACE(row.what);
     if (row.unnamed && !unnamed) continue;  // this file system names every temporary file
     write_file(dir.file("bull.ans"), "old");
-    if (!row.unnamed) fs.fail(FsCall::create_temporary, EOPNOTSUPP);
-    fs.fail(row.naming, EEXIST, row.unnamed ? 1 : 2, 3);
+    const int first = row.unnamed ? 1 : testing::first_named_create();
+    if (!row.unnamed) testing::refuse_unnamed_temporaries(fs);
+    fs.fail(row.naming, EEXIST, first, 3);
     open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
     write_bytes(1, 3);
     close_all_channels(files);
     EXPECT_EQ(read_file(dir.file("bull.ans")), "ABC");
-    EXPECT_EQ(fs.count(row.naming), row.unnamed ? 4 : 5);
+    EXPECT_EQ(fs.count(row.naming), first + 3);
     EXPECT_EQ(list_names(dir.path()), std::vector<std::string>{"bull.ans"});
     fs.reset();
   }
@@ -311,8 +314,8 @@ TEST_F(FileFaults, TakenTemporaryNameIsSkipped) {
 
 TEST_F(FileFaults, NoFreeTemporaryNameIsRefused) {
   write_file(dir.file("bull.ans"), "old");
-  fs.fail(FsCall::create_temporary, EOPNOTSUPP);
-  fs.fail(FsCall::create_temporary, EEXIST, 2, 100);
+  testing::refuse_unnamed_temporaries(fs);
+  fs.fail(FsCall::create_temporary, EEXIST, testing::first_named_create(), 100);
   const std::optional<RuntimeError> failure = failure_of([&] {
     open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
   });
@@ -327,6 +330,8 @@ TEST_F(FileFaults, NoFreeTemporaryNameIsRefused) {
 // The rename has replaced the target when syncing the directory fails: the failure is reported
 // like a failed write, and the target is the new file.
 TEST_F(FileFaults, DirectorySyncAfterTheRename) {
+  if (testing::real_files().has_drive_letters())
+    GTEST_SKIP() << "Windows makes the rename durable by itself";
   write_file(dir.file("bull.ans"), "old");
   open_file_channel(files, "bull.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
   write_bytes(1, 3);
@@ -360,7 +365,7 @@ TEST_F(FileFaults, ReadFailuresKeepTheChannelOpen) {
     int error;
   };
   const std::vector<Row> rows = {
-      {"byte read fails", FsCall::read, EIO, [&] { read_channel_byte(files, 1); },
+      {"byte read fails", FsCall::read_at, EIO, [&] { read_channel_byte(files, 1); },
        error::device_io_error},
       {"record read fails", FsCall::read_at, EIO,
        [&] { read_records(files, 2, 1, 1, area.data()); }, error::device_io_error},
@@ -415,8 +420,9 @@ TEST(ChannelTableLifetime, DroppedTableReleasesOpenChannelsWithoutCommitting) {
     open_file_channel(files, "bull.ans", 3, kNoRecordLength, ChannelMode::sequential_output);
     write_channel_bytes(files, 3, "new bulletin");
   }
-  // The two files opened for reading, the output target's directory and its temporary file.
-  EXPECT_EQ(fs.count(FsCall::close), 4);
+  // The two files opened for reading, the output target's directory (where the system holds
+  // one: Windows holds none) and its temporary file.
+  EXPECT_EQ(fs.count(FsCall::close), testing::real_files().has_drive_letters() ? 3 : 4);
   EXPECT_EQ(fs.count(FsCall::rename_in), 0);
   EXPECT_EQ(read_file(dir.file("bull.ans")), "old bulletin");
   EXPECT_EQ(list_names(dir.path()),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/runtime_errors.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -237,7 +238,7 @@ TEST_F(LocateFile, MatchesComponentsWithoutRegardToCase) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     LocatedFile located;
-    ASSERT_EQ(locate_file(*native_file_system().names, dir.path() + row.name, located), 0);
+    ASSERT_EQ(locate_file(testing::real_names(), dir.path() + row.name, located), 0);
     EXPECT_EQ(located.path, dir.path() + row.path);
     EXPECT_EQ(located.exists, row.exists);
   }
@@ -249,23 +250,21 @@ TEST_F(LocateFile, InsideAMappedDrive) {
   ASSERT_TRUE(parse_drive_map("C=" + dir.path(), drives, problem)) << problem;
   const ResolvedName resolved = resolve_file_name("c:\\bbs\\mixed.txt", "/cwd", drives);
   LocatedFile located;
-  ASSERT_EQ(locate_file(*native_file_system().names, resolved.path, located), 0);
+  ASSERT_EQ(locate_file(testing::real_names(), resolved.path, located), 0);
   EXPECT_EQ(located.path, dir.path() + "/BBS/Mixed.Txt");
   EXPECT_TRUE(located.exists);
 }
 
 TEST_F(LocateFile, MissingDirectory) {
   LocatedFile located;
-  EXPECT_EQ(locate_file(*native_file_system().names, dir.path() + "/nodir/users.dat", located),
-            -ENOENT);
-  EXPECT_EQ(locate_file(*native_file_system().names, dir.path() + "/bbs/users.dat/x", located),
-            -ENOTDIR);
+  EXPECT_EQ(locate_file(testing::real_names(), dir.path() + "/nodir/users.dat", located), -ENOENT);
+  EXPECT_EQ(locate_file(testing::real_names(), dir.path() + "/bbs/users.dat/x", located), -ENOTDIR);
 }
 
 TEST_F(LocateFile, BrokenLinkCountsAsExisting) {
   ASSERT_EQ(::symlink("nowhere", dir.file("BBS/link").c_str()), 0);
   LocatedFile located;
-  ASSERT_EQ(locate_file(*native_file_system().names, dir.path() + "/bbs/LINK", located), 0);
+  ASSERT_EQ(locate_file(testing::real_names(), dir.path() + "/bbs/LINK", located), 0);
   EXPECT_EQ(located.path, dir.path() + "/BBS/link");
   EXPECT_TRUE(located.exists);
 }
@@ -297,8 +296,7 @@ TEST_F(LocateFile, AnInputsOtherSpellingMayBeASpecialObject) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     LocatedFile located;
-    ASSERT_EQ(locate_file(*native_file_system().names, dir.path() + row.name, located, row.purpose),
-              0);
+    ASSERT_EQ(locate_file(testing::real_names(), dir.path() + row.name, located, row.purpose), 0);
     EXPECT_EQ(located.path, dir.path() + row.path);
     EXPECT_EQ(located.exists, row.exists);
   }

@@ -55,7 +55,7 @@ class FileReplacement : public ::testing::Test {
 
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
-  ChannelTable files{native_file_system()};
+  ChannelTable files{testing::real_files()};
 };
 
 // The kernel's rule for sticky directories that anyone may write, applied to every link the
@@ -233,24 +233,28 @@ TEST_F(FileReplacement, SecondOutputInTheSameDirectoryUsesTheHeldDirectory) {
 TEST_F(FileReplacement, ClosedDirectoryForgetsItsTemporaryFiles) {
   make_directory(dir.file("a"));
   make_directory(dir.file("b"));
-  const FileSystem fs = native_file_system();
-  OutputTarget target;
-  ASSERT_EQ(fs.targets->find_output_target(dir.file("a/avg.ans"), target), 0);
-  const int file = fs.creation->create_temporary(target.directory, ".avg.ans.1.0123456789ab.tmp");
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(fs.writing->close(file), 0);
-  ASSERT_EQ(fs.writing->close(target.directory), 0);
-  // The directory's number now names directory b, which has a file of the same name.
-  write_file(dir.file("b/.avg.ans.1.0123456789ab.tmp"), "b's own");
-  const int other = ::open(dir.file("b").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(other, 0);
-  if (other != target.directory) {
-    ASSERT_EQ(::dup2(other, target.directory), target.directory);
-    ::close(other);
+  {
+    testing::ScriptedFileSystem fs;
+    fs.fail(testing::FsCall::create_temporary, EOPNOTSUPP);  // a named temporary file
+    fs.fail(testing::FsCall::remove_in, EIO);                // which the discard leaves
+    ChannelTable table(fs);
+    open_file_channel(table, "a/avg.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
+  }  // the discard closes the directory's handle
+  const std::vector<std::string> left = testing::list_names(dir.file("a"));
+  ASSERT_EQ(left.size(), 1u);
+  write_file(dir.file("b/" + left[0]), "b's own");
+  // Every free handle number, the closed directory's among them, now names directory b, which
+  // has a file of the same name.
+  const int b = ::open(dir.file("b").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(b, 0);
+  std::vector<int> numbers;
+  for (int fd = 3; fd < 256; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && ::dup2(b, fd) == fd) numbers.push_back(fd);
   }
   remove_pending_temporary_files();
-  ::close(target.directory);
-  EXPECT_EQ(read_file(dir.file("b/.avg.ans.1.0123456789ab.tmp")), "b's own");
+  for (const int fd : numbers) ::close(fd);
+  ::close(b);
+  EXPECT_EQ(read_file(dir.file("b/" + left[0])), "b's own");
 }
 
 TEST_F(FileReplacement, LoopOfLinksIsAnAccessError) {
@@ -298,9 +302,17 @@ TEST_F(FileReplacement, OwnerGroupAndBitsAreKept) {
 
     open_file_channel(files, "avg.ans", 1, kNoRecordLength, ChannelMode::sequential_output);
     write_all(1, "new");
-    struct stat writing {};
-    ASSERT_EQ(::fstat(find_channel(files, 1)->handle, &writing), 0);
-    EXPECT_EQ(writing.st_mode & 07777, 0600u);
+    // The file being written, open in the target's directory: only its owner may read it.
+    std::vector<mode_t> open_bits;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const std::string linked = std::filesystem::read_symlink(entry.path(), error).string();
+      struct stat open {};
+      if (!error && linked.rfind(dir.path() + "/", 0) == 0 &&
+          ::stat(entry.path().c_str(), &open) == 0 && S_ISREG(open.st_mode))
+        open_bits.push_back(open.st_mode & 07777);
+    }
+    EXPECT_EQ(open_bits, std::vector<mode_t>{0600u});
     close_all_channels(files);
 
     struct stat after {};
@@ -375,7 +387,7 @@ TEST_F(FileReplacement, ATakenTemporaryNameIsLeftAndTheNextIsTried) {
     if (!unnamed) fs.fail(testing::FsCall::create_temporary, EOPNOTSUPP);  // no unnamed files
     ChannelTable table(fs);
     int salts = 0;
-    table.temporary_salt = [&salts]() -> std::uint64_t { return ++salts == 1 ? 0xa : 0xb; };
+    fs.temporary_salt = [&salts]() -> std::uint64_t { return ++salts == 1 ? 0xa : 0xb; };
     std::optional<LockHolder> writer;
     if (!unnamed) {
       write_file(dir.file(taken), "another file's");

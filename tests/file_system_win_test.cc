@@ -14,7 +14,7 @@
 
 #include "shared/file_channels.h"
 #include "shared/file_names.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
@@ -40,7 +40,7 @@ class WindowsFiles : public ::testing::Test {
 
   TempDir dir;
   testing::ScopedCurrentDir cwd{dir.path()};
-  ChannelTable files{native_file_system()};
+  ChannelTable files{testing::real_files()};
 };
 
 TEST_F(WindowsFiles, NamesWithTheCurrentDriveAndWithout) {
@@ -188,7 +188,7 @@ TEST_F(WindowsFiles, FailuresNameTheFileAndTheErrno) {
 
 // The line for standard error names the file as Windows spells it, with the errno's text.
 TEST_F(WindowsFiles, ErrorLineNamesTheFileInTheDosForm) {
-  Program program("TALLYMON", native_file_system());
+  Program program("TALLYMON", testing::real_files());
   const ProgramOutcome outcome = run_program(program, [](Program& p) {
     open_file_channel(p.files, "users.dat", 1, kNoRecordLength, Mode::sequential_input);
   });
@@ -426,7 +426,7 @@ TEST(WindowsDrives, TheProbeOfAnOutputMeetsAMissingDriveAsTheOpeningDoes) {
   for (const std::string& name :
        {std::string(1, missing) + ":\\AVG.ANS", std::string(1, missing) + ":AVG.ANS"}) {
     SCOPED_TRACE(name);
-    ChannelTable files{native_file_system()};
+    ChannelTable files{testing::real_files()};
     const auto opened = testing::failure_of(
         [&] { open_file_channel(files, name, 1, kNoRecordLength, Mode::sequential_output); });
     const auto probed = testing::failure_of([&] { probe_output_file(files, name); });

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "support/error_of.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 
@@ -112,7 +113,7 @@ class PreviewFile : public ::testing::Test {
     return testing::failure_of([&] { read_preview_file(files_, request); });
   }
   testing::TempDir dir_;
-  ChannelTable files_{native_file_system()};
+  ChannelTable files_{testing::real_files()};
 };
 
 // The bulletins tallymon.cfg names, or FILE; a byte 0x1A ends the text, and every channel is

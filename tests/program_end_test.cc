@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shared/file_channels.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/text_output.h"

@@ -81,7 +81,7 @@ class GeneratorDiskFull : public ::testing::Test {
       testing::write_file(d->file("USERS.DAT"), testing::user_file({sysop, caller}));
     }
     // The bulletins of the same run on a disk with room: what a finished one holds.
-    Program rt("TALLYMON", native_file_system());
+    Program rt("TALLYMON", testing::real_files());
     ASSERT_EQ(testing::run_generator(rt, roomy_.path(), kDate), 0);
     new_display_code_ = testing::read_file(roomy_.file("avg.ans"));
     new_plain_ = testing::read_file(roomy_.file("avg.asc"));
@@ -165,7 +165,7 @@ TEST(GeneratorError, ErrorWhileABulletinIsOpenKeepsTheOldOne) {
     testing::write_file(dir.file("USERS.DAT"), testing::user_file({sysop}));
     testing::write_file(dir.file("avg.ans"), kOldDisplayCode);
     testing::write_file(dir.file("avg.asc"), kOldPlain);
-    Program rt("TALLYMON", native_file_system());
+    Program rt("TALLYMON", testing::real_files());
     EXPECT_EQ(testing::run_generator(rt, dir.path(), kDate), row.error);
     EXPECT_EQ(row_text(rt.console.screen, 4).substr(0, 29), "Writing ANSI output file.....");
     EXPECT_EQ(testing::read_file(dir.file("avg.ans")), kOldDisplayCode);

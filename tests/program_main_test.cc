@@ -77,16 +77,16 @@ struct FakeFacts {
   int output_errno = 0;  // what every write of standard output fails with
   Failure entering{};    // what the guard's enter fails with
   Failure restoring{};   // what its restore fails with
-  FileSystem files = native_file_system();
+  Files* files = &testing::real_files();
 };
 
 class FakePlatform final : public Platform {
  public:
   explicit FakePlatform(FakeFacts facts) : facts_(std::move(facts)) {}
   const char* drive_map_text() override { return facts_.drive_map; }
-  FileSystem file_system() override {
+  Files& files() override {
     log.push_back("files");
-    return facts_.files;
+    return *facts_.files;
   }
   bool input_is_terminal() override { return facts_.input_is_terminal; }
   OutputScreen output_screen() override { return facts_.screen; }
@@ -308,8 +308,8 @@ TEST(RunMain, FilesAreThePlatforms) {
   testing::TempDir dir;
   testing::write_file(dir.file("USERS.DAT"), "x");
   testing::ScriptedFileSystem scripted;
-  scripted.fail(testing::FsCall::open_existing, EACCES);
-  FakePlatform platform(FakeFacts{.files = scripted});
+  scripted.fail(testing::FsCall::open_input, EACCES);
+  FakePlatform platform(FakeFacts{.files = &scripted.files()});
   const std::string path = dir.file("USERS.DAT");
   // The one open is the platform's, and its failure is the run's: Path/File access error.
   EXPECT_EQ(run_main(platform, "TALLYMON", {},
@@ -318,7 +318,7 @@ TEST(RunMain, FilesAreThePlatforms) {
                                          ChannelMode::sequential_input);
                      }),
             75);
-  EXPECT_EQ(scripted.count(testing::FsCall::open_existing), 1);
+  EXPECT_EQ(scripted.count(testing::FsCall::open_input), 1);
 }
 
 TEST(CommandLineAnswer, WrittenThroughThePlatform) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program_end.h"
 #include "support/temp_dir.h"
 #include "tallymon/run.h"

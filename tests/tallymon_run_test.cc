@@ -12,7 +12,7 @@
 
 #include "shared/board_config.h"
 #include "shared/drive_map.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program_end.h"
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
@@ -78,7 +78,7 @@ class GeneratorRun : public ::testing::Test {
   }
 
   testing::TempDir dir_;
-  Program rt_{"TALLYMON", native_file_system()};
+  Program rt_{"TALLYMON", testing::real_files()};
 };
 
 TEST_F(GeneratorRun, ConsoleLinesAndColours) {
@@ -149,7 +149,7 @@ TEST_F(GeneratorRun, FailuresBeforeAnyBulletin) {
     testing::write_file(dir.file("USERS.DAT"), row.users);
     testing::write_file(dir.file("out.ans"), kOld);
     testing::write_file(dir.file("out.asc"), kOld);
-    Program rt("TALLYMON", native_file_system());
+    Program rt("TALLYMON", testing::real_files());
     EXPECT_EQ(testing::run_generator(rt, dir.path(), kDate), row.error);
     EXPECT_EQ(
         testing::trimmed_row(rt.console.screen, row.report_row)
@@ -192,7 +192,7 @@ TEST_F(GeneratorRun, SecondBulletinFailsAfterTheFirstIsComplete) {
   // Each bulletin is created anew; the second creation finds no directory. Where the file
   // system makes no unnamed temporary files, each creation asks for one first.
   testing::ScopedCurrentDir in_dir{dir_.path()};
-  const int per_bulletin = testing::makes_unnamed_temporaries() ? 1 : 2;
+  const int per_bulletin = testing::makes_unnamed_temporaries() ? 1 : testing::first_named_create();
   testing::ScriptedFileSystem fs;
   fs.fail(testing::FsCall::create_temporary, ENOENT, per_bulletin + 1);
   Program rt("TALLYMON", fs);
@@ -232,8 +232,8 @@ TEST(GeneratorRunBulletinName, ADirectoryIsNoBulletin) {
     config.output_base = row.output_base;
     testing::write_file(dir.file("tallymon.cfg"), testing::config_text(config));
     testing::write_file(dir.file("USERS.DAT"), testing::user_file({user("Sysop", 10)}));
-    Program rt("TALLYMON", native_file_system());
-    if (row.drive_c && !rt.files.file_system.drives->has_drive_letters()) {
+    Program rt("TALLYMON", testing::real_files());
+    if (row.drive_c && !rt.files.layer.has_drive_letters()) {
       std::string problem;
       ASSERT_TRUE(parse_drive_map("C=" + dir.path(), rt.files.drives, problem)) << problem;
     }
@@ -255,14 +255,14 @@ TEST(GeneratorRunBulletinName, ADirectoryIsNoBulletin) {
 // A drive letter alone is a name of its own where no map gives names drives: the run writes
 // "C:.ans" nowhere, the file-name rules refuse its ":" as before.
 TEST(GeneratorRunBulletinName, ADriveWithoutMapIsTheNameRulesCase) {
-  if (native_file_system().drives->has_drive_letters())
+  if (testing::real_files().has_drive_letters())
     GTEST_SKIP() << "the file system's own drive letters always give names drives";
   testing::TempDir dir;
   ConfigLines config;
   config.output_base = "C:";
   testing::write_file(dir.file("tallymon.cfg"), testing::config_text(config));
   testing::write_file(dir.file("USERS.DAT"), testing::user_file({user("Sysop", 10)}));
-  Program rt("TALLYMON", native_file_system());
+  Program rt("TALLYMON", testing::real_files());
   testing::ScopedCurrentDir here(dir.path());
   const ProgramOutcome outcome =
       run_program(rt, [&](Program& p) { run_tallymon(p.console, p.files, kDate); });

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "shared/file_channels.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/runtime_errors.h"
 #include "shared/screen.h"
 #include "shared/text_output.h"
 #include "support/error_of.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 
 namespace tally {
@@ -31,7 +32,7 @@ class ConsoleOutput : public ::testing::Test {
   }
   const Screen& screen() const { return console.screen; }
 
-  ChannelTable files{native_file_system()};
+  ChannelTable files{testing::real_files()};
   Console console;
   Statement out() { return console_statement(console); }
 };

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "shared/file_channels.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/number_parse.h"
 #include "shared/statistics.h"
 #include "shared/text_functions.h"
 #include "shared/user_record.h"
 #include "shared/working_arithmetic.h"
+#include "support/scripted_file_system.h"
 #include "support/temp_dir.h"
 #include "tallymon_fixtures.h"
 
@@ -266,7 +267,7 @@ class UserFileScan : public ::testing::Test {
   Totals scan(const std::string& bytes, float start_record,
               const std::string& today = "07-15-2026") {
     testing::write_file(dir_.file("USERS.DAT"), bytes);
-    ChannelTable files(native_file_system());
+    ChannelTable files(testing::real_files());
     open_file_channel(files, dir_.file("users.dat"), 2, kUserRecordLength,
                       ChannelMode::record_access);
     const Totals totals = scan_user_file(files, 2, start_record, read_current_date(today));

@@ -76,7 +76,7 @@ TEST(WindowsErrors, OpeningFailuresEndInTheirErrors) {
     ChannelTable files{fs};
     // Output looks for its target first and then makes its temporary file; input and records
     // open the existing file, once.
-    FsCall call = FsCall::open_existing;
+    FsCall call = FsCall::open_input;
     if (row.mode == Mode::sequential_output)
       call = row.exists ? FsCall::find_output_target : FsCall::create_temporary;
     fs.fail(call, errno_for_windows_error(row.code));
@@ -141,7 +141,7 @@ TEST(WindowsErrors, UnknownCodeIsNamedByItsNumber) {
   write_file(dir.file("file.dat"), "data");
   ScriptedFileSystem fs;
   ChannelTable files{fs};
-  fs.fail(FsCall::open_existing, errno_for_windows_error(1234));
+  fs.fail(FsCall::open_input, errno_for_windows_error(1234));
   const auto failure = testing::failure_of(
       [&] { open_file_channel(files, "file.dat", 1, kNoRecordLength, Mode::sequential_input); });
   ASSERT_TRUE(failure.has_value());

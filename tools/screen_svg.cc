@@ -25,7 +25,7 @@
 #include "shared/console.h"
 #include "shared/cp437.h"
 #include "shared/display_codes.h"
-#include "shared/file_system.h"
+#include "shared/files.h"
 #include "shared/program.h"
 #include "shared/runtime_errors.h"
 #include "tallymon/run.h"
@@ -146,7 +146,8 @@ std::string read_whole(const std::string& path) {
 // tallymon's run in the board's directory, then its display-code bulletin shown up to the first
 // pause as the board shows it.
 Screen bulletin_screen() {
-  Program program("TALLYMON", native_file_system());
+  const std::unique_ptr<Files> files = native_files();
+  Program program("TALLYMON", *files);
   run_tallymon(program.console, program.files, std::string(kRunDay));
   close_all_channels(program.files);
   std::string base;
@@ -189,7 +190,8 @@ class AnswersThenStop : public KeySource {
 };
 
 Screen tallyset_screen() {
-  Program program("TALLYSET", native_file_system());
+  const std::unique_ptr<Files> files = native_files();
+  Program program("TALLYSET", *files);
   std::optional<Screen> kept;
   AnswersThenStop keys(program.console, kept);
   try {

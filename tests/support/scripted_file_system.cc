@@ -1,5 +1,10 @@
 #include "support/scripted_file_system.h"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
 namespace tally::testing {
 
 void ScriptedFileSystem::fail(FsCall call, int errno_value, int nth, int times) {
@@ -19,158 +24,105 @@ void ScriptedFileSystem::reset() {
   write_sizes_.clear();
 }
 
-const ScriptedFileSystem::Rule* ScriptedFileSystem::next(FsCall call) {
+int ScriptedFileSystem::before(FileCall call, std::size_t& size) {
+  if (call == FsCall::write) write_sizes_.push_back(size);
   calls_.push_back(call);
   const int number = ++counts_[static_cast<std::size_t>(call)];
   for (const Rule& rule : rules_) {
-    if (rule.call == call && number >= rule.first && number <= rule.last) return &rule;
+    if (rule.call != call || number < rule.first || number > rule.last) continue;
+    if (rule.errno_value != 0) return rule.errno_value;
+    if (rule.stored < size) size = rule.stored;
+    return 0;
   }
-  return nullptr;
+  return 0;
 }
 
-int ScriptedFileSystem::open_existing(const std::string& path, FileAccess access) {
-  if (const Rule* rule = next(FsCall::open_existing)) return -rule->errno_value;
-  return real_.reading->open_existing(path, access);
+Files& real_files() {
+  static const std::unique_ptr<Files> files = native_files();
+  return *files;
 }
 
-int ScriptedFileSystem::open_input(const std::string& path, InputOpening& out) {
-  if (const Rule* rule = next(FsCall::open_existing)) return -rule->errno_value;
-  return real_.reading->open_input(path, out);
+namespace {
+
+int negated(const std::error_code& error) {
+  return error ? -error.value() : 0;
 }
 
-long ScriptedFileSystem::read(int handle, void* data, std::size_t size) {
-  if (const Rule* rule = next(FsCall::read)) return -rule->errno_value;
-  return real_.reading->read(handle, data, size);
-}
-
-long ScriptedFileSystem::read_at(int handle, void* data, std::size_t size, std::int64_t offset) {
-  if (const Rule* rule = next(FsCall::read_at)) return -rule->errno_value;
-  return real_.reading->read_at(handle, data, size, offset);
-}
-
-long ScriptedFileSystem::write(int handle, const void* data, std::size_t size) {
-  write_sizes_.push_back(size);
-  if (const Rule* rule = next(FsCall::write)) {
-    if (rule->errno_value != 0) return -rule->errno_value;
-    const std::size_t part = rule->stored < size ? rule->stored : size;
-    const long stored = real_.writing->write(handle, data, part);
-    return stored;
+class FilesystemNames final : public FileNames {
+ public:
+  int status(const std::string& path, FileStatus& out) override {
+    std::error_code error;
+    const std::filesystem::file_status st = std::filesystem::status(path, error);
+    if (error) return negated(error);
+    out.is_directory = std::filesystem::is_directory(st);
+    out.is_regular = std::filesystem::is_regular_file(st);
+    out.permissions = static_cast<unsigned>(st.permissions()) & 07777u;
+    return 0;
   }
-  return real_.writing->write(handle, data, size);
-}
-
-int ScriptedFileSystem::set_permissions(int handle, unsigned permissions) {
-  if (const Rule* rule = next(FsCall::set_permissions)) return -rule->errno_value;
-  return real_.keeping->set_permissions(handle, permissions);
-}
-
-int ScriptedFileSystem::sync(int handle) {
-  if (const Rule* rule = next(FsCall::sync)) return -rule->errno_value;
-  return real_.writing->sync(handle);
-}
-
-int ScriptedFileSystem::close(int handle) {
-  if (const Rule* rule = next(FsCall::close)) {
-    real_.writing->close(handle);
-    return -rule->errno_value;
+  int read_link(const std::string& path, std::string& out) override {
+    std::error_code error;
+    out = std::filesystem::read_symlink(path, error).string();
+    return negated(error);
   }
-  return real_.writing->close(handle);
-}
-
-int ScriptedFileSystem::status(const std::string& path, FileStatus& out) {
-  if (const Rule* rule = next(FsCall::status)) return -rule->errno_value;
-  return real_.names->status(path, out);
-}
-
-int ScriptedFileSystem::read_link(const std::string& path, std::string& out) {
-  if (const Rule* rule = next(FsCall::read_link)) return -rule->errno_value;
-  return real_.names->read_link(path, out);
-}
-
-int ScriptedFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {
-  if (const Rule* rule = next(FsCall::list_directory)) return -rule->errno_value;
-  return real_.names->list_directory(path, names);
-}
-
-int ScriptedFileSystem::current_directory(std::string& out) {
-  if (const Rule* rule = next(FsCall::current_directory)) return -rule->errno_value;
-  return real_.names->current_directory(out);
-}
-
-int ScriptedFileSystem::find_output_target(const std::string& path, OutputTarget& out) {
-  if (const Rule* rule = next(FsCall::find_output_target)) return -rule->errno_value;
-  return real_.targets->find_output_target(path, out);
-}
-
-int ScriptedFileSystem::create_temporary(int directory, const std::string& name) {
-  if (const Rule* rule = next(FsCall::create_temporary)) return -rule->errno_value;
-  return real_.creation->create_temporary(directory, name);
-}
-
-int ScriptedFileSystem::set_owner(int handle, unsigned owner, unsigned group) {
-  if (const Rule* rule = next(FsCall::set_owner)) return -rule->errno_value;
-  return real_.keeping->set_owner(handle, owner, group);
-}
-
-int ScriptedFileSystem::link_temporary(int handle, int directory, const std::string& name) {
-  if (const Rule* rule = next(FsCall::link_temporary)) return -rule->errno_value;
-  return real_.entries->link_temporary(handle, directory, name);
-}
-
-int ScriptedFileSystem::rename_in(int directory, const std::string& from, const std::string& to) {
-  if (const Rule* rule = next(FsCall::rename_in)) return -rule->errno_value;
-  return real_.entries->rename_in(directory, from, to);
-}
-
-int ScriptedFileSystem::remove_in(int directory, const std::string& name) {
-  if (const Rule* rule = next(FsCall::remove_in)) return -rule->errno_value;
-  return real_.entries->remove_in(directory, name);
-}
-
-int ScriptedFileSystem::sync_directory(int directory) {
-  if (const Rule* rule = next(FsCall::sync_directory)) return -rule->errno_value;
-  return real_.entries->sync_directory(directory);
-}
-
-int ScriptedFileSystem::list_in(int directory, std::vector<std::string>& names) {
-  if (const Rule* rule = next(FsCall::list_in)) return -rule->errno_value;
-  return real_.stale->list_in(directory, names);
-}
-
-int ScriptedFileSystem::find_output_target_in(int directory, const std::string& path,
-                                              OutputTarget& out) {
-  if (const Rule* rule = next(FsCall::find_output_target_in)) {
-    real_.writing->close(directory);  // the call takes the handle, whatever its result
-    return -rule->errno_value;
+  int list_directory(const std::string& path, std::vector<std::string>& names) override {
+    std::error_code error;
+    names.clear();
+    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end;
+         it.increment(error))
+      names.push_back(it->path().filename().string());
+    return negated(error);
   }
-  return real_.targets->find_output_target_in(directory, path, out);
+  int current_directory(std::string& out) override {
+    std::error_code error;
+    out = std::filesystem::current_path(error).string();
+    return negated(error);
+  }
+};
+
+}  // namespace
+
+FileNames& real_names() {
+  static FilesystemNames names;
+  return names;
 }
 
-int ScriptedFileSystem::may_create_in(int directory) {
-  if (const Rule* rule = next(FsCall::may_create_in)) return -rule->errno_value;
-  return real_.creation->may_create_in(directory);
+namespace {
+
+// How the layer makes the temporary file of an output file in the current directory: whether
+// it is unnamed (nothing new in the directory while it is written), and how many create steps
+// it took.
+struct TemporaryFiles {
+  bool unnamed = false;
+  int creates = 0;
+};
+
+TemporaryFiles temporary_files() {
+  const std::filesystem::path here = std::filesystem::current_path();
+  ScriptedFileSystem fs;
+  ResolvedName resolved;
+  FileFailure failure;
+  if (fs.files().resolve((here / "unnamed-probe").string(), {}, resolved, failure) < 0) return {};
+  std::unique_ptr<PendingOutput> output;
+  if (fs.files().begin_output(resolved.path, nullptr, output, failure) < 0) return {};
+  bool named = false;
+  for (const auto& entry : std::filesystem::directory_iterator(here))
+    named = named || entry.path().filename().string().rfind(".unnamed-probe.", 0) == 0;
+  return {!named, fs.count(FsCall::create_temporary)};  // the output is discarded
 }
 
-int ScriptedFileSystem::set_attributes(int handle, const std::vector<FileAttribute>& attributes) {
-  if (const Rule* rule = next(FsCall::set_attributes)) return -rule->errno_value;
-  return real_.keeping->set_attributes(handle, attributes);
-}
-
-int ScriptedFileSystem::remove_if_abandoned(int directory, const std::string& name) {
-  if (const Rule* rule = next(FsCall::remove_if_abandoned)) return -rule->errno_value;
-  return real_.stale->remove_if_abandoned(directory, name);
-}
+}  // namespace
 
 bool makes_unnamed_temporaries() {
-  const FileSystem fs = native_file_system();
-  std::string directory;
-  if (fs.names->current_directory(directory) < 0) return false;
-  OutputTarget target;
-  if (fs.targets->find_output_target(directory + "/unnamed-probe", target) < 0) return false;
-  const int handle = fs.creation->create_temporary(target.directory, "");
-  if (handle >= 0) fs.writing->close(handle);
-  fs.writing->close(target.directory);
-  return handle >= 0;
+  return temporary_files().unnamed;
+}
+
+int first_named_create() {
+  const TemporaryFiles made = temporary_files();
+  return made.unnamed || made.creates == 2 ? 2 : 1;
+}
+
+void refuse_unnamed_temporaries(ScriptedFileSystem& fs) {
+  if (first_named_create() == 2) fs.fail(FsCall::create_temporary, EOPNOTSUPP);
 }
 
 }  // namespace tally::testing
