@@ -37,12 +37,24 @@ CommandLineAction preview(PreviewRequest request) {
   return {CommandLineAction::Kind::preview, {}, std::move(request)};
 }
 
+// An argument list and what the program is told to do with it.
+struct AnswerRow {
+  std::vector<std::string> args;
+  CommandLineAction answer;
+};
+
+// Each row's arguments, given to `usage`'s program, get the row's answer.
+void expect_answers(const ProgramUsage& usage, const std::vector<AnswerRow>& rows) {
+  for (const AnswerRow& row : rows) {
+    std::string trace;
+    for (const std::string& arg : row.args) trace += "[" + arg + "]";
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(answer_command_line(usage, row.args), row.answer);
+  }
+}
+
 TEST(CommandLine, EachArgumentIsKnownOrAUsageError) {
-  struct Row {
-    std::vector<std::string> args;
-    CommandLineAction answer;
-  };
-  const Row rows[] = {
+  const std::vector<AnswerRow> rows = {
       {{}, kRun},
       {{"--help"}, help()},
       {{"-h"}, help()},
@@ -63,23 +75,14 @@ TEST(CommandLine, EachArgumentIsKnownOrAUsageError) {
       {{"a", "b"}, unknown("a")},
       {{"two words"}, unknown("two words")},
   };
-  for (const Row& row : rows) {
-    std::string trace;
-    for (const std::string& arg : row.args) trace += "[" + arg + "]";
-    SCOPED_TRACE(trace);
-    EXPECT_EQ(answer_command_line(kProgram, row.args), row.answer);
-  }
+  expect_answers(kProgram, rows);
 }
 
 // A program with a check option runs for it alone; with anything else it is a usage error.
 TEST(CommandLine, TheCheckOptionRunsAloneOnly) {
   const ProgramUsage checking{"tallymon", "Usage: tallymon\n", "--check"};
   const CommandLineAction alone = usage_error("--check takes no other argument");
-  struct Row {
-    std::vector<std::string> args;
-    CommandLineAction answer;
-  };
-  const Row rows[] = {
+  const std::vector<AnswerRow> rows = {
       {{"--check"}, kCheck},
       {{"--check", "x"}, alone},
       {{"--help", "--check"}, alone},
@@ -87,9 +90,7 @@ TEST(CommandLine, TheCheckOptionRunsAloneOnly) {
       {{"--CHECK"}, unknown("--CHECK")},
       {{"--help"}, help()},
   };
-  for (const Row& row : rows) {
-    EXPECT_EQ(answer_command_line(checking, row.args), row.answer);
-  }
+  expect_answers(checking, rows);
   // A program without one knows no such option.
   EXPECT_EQ(answer_command_line(kProgram, {"--check"}), unknown("--check"));
 }
@@ -105,11 +106,7 @@ TEST(CommandLine, ArgcAndArgvWithoutArgumentsLetTheProgramRun) {
 // everything else beside it is a usage error, and its parts without it are too.
 TEST(CommandLine, ThePreviewTakesItsOwnArgumentsOnly) {
   const ProgramUsage previewing{"tallymon", "Usage: tallymon\n", "--check", true};
-  struct Row {
-    std::vector<std::string> args;
-    CommandLineAction answer;
-  };
-  const Row rows[] = {
+  const std::vector<AnswerRow> rows = {
       {{"--preview"}, preview({})},
       {{"--preview", "menu.ans"}, preview({"menu.ans", false, ColorWhen::automatic})},
       {{"menu.ans", "--preview"}, preview({"menu.ans", false, ColorWhen::automatic})},
@@ -133,12 +130,7 @@ TEST(CommandLine, ThePreviewTakesItsOwnArgumentsOnly) {
       {{"menu.ans"}, unknown("menu.ans")},
       {{"--PREVIEW"}, unknown("--PREVIEW")},
   };
-  for (const Row& row : rows) {
-    std::string trace;
-    for (const std::string& arg : row.args) trace += "[" + arg + "]";
-    SCOPED_TRACE(trace);
-    EXPECT_EQ(answer_command_line(previewing, row.args), row.answer);
-  }
+  expect_answers(previewing, rows);
   // A program that does not preview (tallyset) knows none of it.
   EXPECT_EQ(answer_command_line(kProgram, {"--preview"}), unknown("--preview"));
   EXPECT_EQ(answer_command_line(kProgram, {"--plain"}), unknown("--plain"));

@@ -30,6 +30,7 @@ using testing::User;
 using testing::user_file;
 using testing::write_board_counting_no_user;
 using testing::write_file;
+using testing::write_sysop_only_board;
 
 // A socket's entry at `path` (the socket itself closed: the entry stays).
 void bind_socket(const std::string& path) {
@@ -330,11 +331,8 @@ TEST(ConfigCheck, FindsEveryProblemOfTheConfigurationAndItsFiles) {
 TEST(ConfigCheck, FindsALinkTheReplacementWouldNotFollow) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
   TempDir dir;
-  write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{"My BBS", ".", "shared/avg", "y",
-                                                               "y", "4, 14, 15, 7, 11, 1"}));
-  User sysop;
-  sysop.name = "Sysop";
-  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  write_sysop_only_board(dir,
+                         ConfigLines{"My BBS", ".", "shared/avg", "y", "y", "4, 14, 15, 7, 11, 1"});
   testing::make_directory(dir.file("shared"));
   ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
   write_file(dir.file("elsewhere.ans"), "old");
@@ -360,10 +358,7 @@ TEST(ConfigCheck, FindsALinkTheReplacementWouldNotFollow) {
 // system's late EIO), is a finding like any other: the check never ends the program.
 TEST(ConfigCheck, AFailedCloseIsAFinding) {
   TempDir dir;
-  write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{}));
-  User sysop;
-  sysop.name = "Sysop";
-  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  write_sysop_only_board(dir);
   testing::ScriptedFileSystem fs;
   fs.fail(testing::FsCall::close, EIO, 2);  // tallymon.cfg's close, then the user file's
   ChannelTable files(fs);

@@ -45,13 +45,7 @@ std::string example_file(const std::string& line_end) {
 // directory.
 class ConfigFile : public ::testing::Test {
  protected:
-  ~ConfigFile() override {
-    try {
-      close_all_channels(files);
-    } catch (const RuntimeError&) {
-    }
-  }
-
+  // A channel a test leaves open is released with the table, its output discarded.
   std::string path() const { return dir.file(kConfigFileName); }
 
   // The names in the temporary directory.

@@ -32,13 +32,7 @@ std::string example_file(const std::string& line_end) {
 
 class ConfigItems : public ::testing::Test {
  protected:
-  ~ConfigItems() override {
-    try {
-      close_all_channels(files);
-    } catch (const RuntimeError&) {
-    }
-  }
-
+  // A channel a test leaves open is released with the table, its output discarded.
   std::string path() const { return dir.file("items.txt"); }
 
   TempDir dir;

@@ -98,6 +98,32 @@ class CheckingKeys : public KeySource {
   std::deque<char> keys_;
 };
 
+// Output mode entered on the console: the guard's first step, before anything is drawn.
+bool enter_output_mode(ConsoleRestore& restore) {
+  TerminalModes modes;
+  modes.output = true;
+  restore.enter(modes);
+  return true;
+}
+
+// A program drawn on the real console, its keys `keys`, each taken only after the console is
+// compared with the model. The members are made in this order: the console's modes first.
+struct ConsoleRun {
+  ConsoleRun(const ConsoleOutput& console, const char* module, std::string keys)
+      : entered(enter_output_mode(restore)),
+        program(module, testing::real_files()),
+        presenter(restore),
+        checking(console, program.console.screen, std::move(keys)) {
+    program.console.presenter = &presenter;
+    program.keys = &checking;
+  }
+  ConsoleRestore restore;
+  bool entered;
+  Program program;
+  WindowsConsolePresenter presenter;
+  CheckingKeys checking;
+};
+
 TEST(WindowsConsole, DialogScreensAreWrittenCellForCell) {
   ConsoleOutput console;
   if (!console.ready()) GTEST_SKIP() << "no console";
@@ -107,16 +133,11 @@ TEST(WindowsConsole, DialogScreensAreWrittenCellForCell) {
   const CONSOLE_CURSOR_INFO before{40, TRUE};
   SetConsoleCursorInfo(console.handle(), &before);
 
-  TerminalModes modes;
-  modes.output = true;
-  ConsoleRestore restore;
-  restore.enter(modes);
-  Program rt("TALLYSET", testing::real_files());
-  WindowsConsolePresenter presenter(restore);
-  rt.console.presenter = &presenter;
-  CheckingKeys keys(console, rt.console.screen,
-                    "My BBS\rC:\\BBS\rC:\\BBS\\TXT\\AVERAGE\ry\rn\r4\r14\r15\r7\r11\r1\r");
-  rt.keys = &keys;
+  ConsoleRun run(console, "TALLYSET",
+                 "My BBS\rC:\\BBS\rC:\\BBS\\TXT\\AVERAGE\ry\rn\r4\r14\r15\r7\r11\r1\r");
+  Program& rt = run.program;
+  ConsoleRestore& restore = run.restore;
+  const CheckingKeys& keys = run.checking;
   EXPECT_EQ(exit_status(run_program(rt,
                                     [](Program& program) {
                                       run_tallyset(program.console, program.files, *program.keys);
@@ -210,15 +231,10 @@ TEST(WindowsConsole, PreviewScreensAreWrittenCellForCell) {
   ConsoleOutput console;
   if (!console.ready()) GTEST_SKIP() << "no console";
   SetConsoleTextAttribute(console.handle(), 0x1E);
-  TerminalModes modes;
-  modes.output = true;
-  ConsoleRestore restore;
-  restore.enter(modes);
-  Program rt("TALLYMON", testing::real_files());
-  WindowsConsolePresenter presenter(restore);
-  rt.console.presenter = &presenter;
-  CheckingKeys keys(console, rt.console.screen, "x ");
-  rt.keys = &keys;
+  ConsoleRun run(console, "TALLYMON", "x ");
+  Program& rt = run.program;
+  ConsoleRestore& restore = run.restore;
+  const CheckingKeys& keys = run.checking;
   const std::string menu =
       "%CL|14|17First\r\n|02\xB3 second\r\n%PA%CL|12|16Red\r\n%PA|15|20End\r\n";
   EXPECT_EQ(exit_status(run_program(rt,

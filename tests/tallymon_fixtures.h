@@ -135,14 +135,19 @@ inline std::string sysop_and_caller_file() {
   return user_file({sysop, caller});
 }
 
+/// A board whose USERS.DAT holds the SysOp alone, with `config` as its tallymon.cfg.
+inline void write_sysop_only_board(const TempDir& dir, const ConfigLines& config = {}) {
+  write_file(dir.file("tallymon.cfg"), config_text(config));
+  User sysop;
+  sysop.name = "Sysop";
+  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+}
+
 /// A board that counts no user: the SysOp is left out and is the only user in USERS.DAT.
 inline void write_board_counting_no_user(const TempDir& dir) {
   ConfigLines c;
   c.include_sysop = "n";
-  write_file(dir.file("tallymon.cfg"), config_text(c));
-  User sysop;
-  sysop.name = "Sysop";
-  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  write_sysop_only_board(dir, c);
 }
 
 /// Runs the generator in `dir` (console without presenter, nobody watching) with the date

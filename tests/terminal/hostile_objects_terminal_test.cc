@@ -88,10 +88,19 @@ TEST(HostileObjects, PlantedObjectsAreRefusedAtOnce) {
   const auto link = [](const std::string& target, const std::string& at) {
     EXPECT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
   };
+  // The board's file `name` made a link to `target`, or a FIFO; the path is returned.
+  static const auto link_in_place_of = [](Board& b, const char* name, const char* target) {
+    ::unlink(b.dir.file(name).c_str());
+    EXPECT_EQ(::symlink(target, b.dir.file(name).c_str()), 0);
+    return b.dir.file(name);
+  };
+  static const auto fifo_in_place_of = [](Board& b, const char* name) {
+    ::unlink(b.dir.file(name).c_str());
+    EXPECT_EQ(::mkfifo(b.dir.file(name).c_str(), 0644), 0);
+    return b.dir.file(name);
+  };
   static const auto link_bulletin = [](Board& b, const char* target) {
-    ::unlink(b.dir.file("avg.ans").c_str());
-    EXPECT_EQ(::symlink(target, b.dir.file("avg.ans").c_str()), 0);
-    return b.dir.file("avg.ans");
+    return link_in_place_of(b, "avg.ans", target);
   };
   (void)link;
   const std::vector<Row> rows = {
@@ -104,54 +113,26 @@ TEST(HostileObjects, PlantedObjectsAreRefusedAtOnce) {
       {"bulletin -> //.", false, [](Board& b) { return link_bulletin(b, "//."); }, 75,
        "Is a directory"},
       {"tallymon.cfg is a FIFO", false,
-       [](Board& b) {
-         ::unlink(b.dir.file("tallymon.cfg").c_str());
-         EXPECT_EQ(::mkfifo(b.dir.file("tallymon.cfg").c_str(), 0644), 0);
-         return b.dir.file("tallymon.cfg");
-       },
-       75, "not a regular file"},
+       [](Board& b) { return fifo_in_place_of(b, "tallymon.cfg"); }, 75, "not a regular file"},
       {"tallymon.cfg -> /dev/zero", false,
-       [](Board& b) {
-         ::unlink(b.dir.file("tallymon.cfg").c_str());
-         EXPECT_EQ(::symlink("/dev/zero", b.dir.file("tallymon.cfg").c_str()), 0);
-         return b.dir.file("tallymon.cfg");
-       },
-       75, "not a regular file"},
+       [](Board& b) { return link_in_place_of(b, "tallymon.cfg", "/dev/zero"); }, 75,
+       "not a regular file"},
       {"tallymon.cfg -> .", false,
-       [](Board& b) {
-         ::unlink(b.dir.file("tallymon.cfg").c_str());
-         EXPECT_EQ(::symlink(".", b.dir.file("tallymon.cfg").c_str()), 0);
-         return b.dir.file("tallymon.cfg");
-       },
-       75, "not a regular file"},
+       [](Board& b) { return link_in_place_of(b, "tallymon.cfg", "."); }, 75, "not a regular file"},
       {"a FIFO users.dat beside USERS.DAT", false,
-       [](Board& b) {
-         EXPECT_EQ(::mkfifo(b.dir.file("users.dat").c_str(), 0644), 0);
-         return b.dir.file("users.dat");
-       },
-       75, "not a regular file"},
+       [](Board& b) { return fifo_in_place_of(b, "users.dat"); }, 75, "not a regular file"},
       {"users.dat -> /dev/zero", false,
        [](Board& b) {
          ::unlink(b.dir.file("USERS.DAT").c_str());
-         EXPECT_EQ(::symlink("/dev/zero", b.dir.file("users.dat").c_str()), 0);
-         return b.dir.file("users.dat");
+         return link_in_place_of(b, "users.dat", "/dev/zero");
        },
        75, "not a regular file"},
       // Found by the case-blind lookup of users.dat: what it is, never a missing file.
-      {"USERS.DAT is a FIFO", false,
-       [](Board& b) {
-         ::unlink(b.dir.file("USERS.DAT").c_str());
-         EXPECT_EQ(::mkfifo(b.dir.file("USERS.DAT").c_str(), 0644), 0);
-         return b.dir.file("USERS.DAT");
-       },
-       75, "not a regular file"},
+      {"USERS.DAT is a FIFO", false, [](Board& b) { return fifo_in_place_of(b, "USERS.DAT"); }, 75,
+       "not a regular file"},
       {"USERS.DAT -> /dev/zero", false,
-       [](Board& b) {
-         ::unlink(b.dir.file("USERS.DAT").c_str());
-         EXPECT_EQ(::symlink("/dev/zero", b.dir.file("USERS.DAT").c_str()), 0);
-         return b.dir.file("USERS.DAT");
-       },
-       75, "not a regular file"},
+       [](Board& b) { return link_in_place_of(b, "USERS.DAT", "/dev/zero"); }, 75,
+       "not a regular file"},
       // The owner of a directory on the bulletin's path points the bulletin at root's file.
       {"another user's link in the directory that user owns", true,
        [](Board& b) {

@@ -33,10 +33,7 @@ bool terminal_is_cooked(const PtySession& session) {
 // the whole transcript, and the terminal's settings are untouched.
 TEST(JobControl, BackgroundGeneratorWithItsOutputInALogFinishes) {
   TempDir dir;
-  write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{}));
-  User sysop;
-  sysop.name = "Sysop";
-  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  write_sysop_only_board(dir);
   PtyOptions options;
   options.program = TALLYMON_PATH;
   options.working_directory = dir.path();

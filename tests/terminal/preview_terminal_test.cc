@@ -80,6 +80,13 @@ class PreviewTerminal : public ::testing::Test {
   bool prompt_on(PtySession& session, int row) {
     return session.wait_until([&] { return session.row_text(row) == kPrompt; });
   }
+  // At the first pause: the first screen, then a key, and the second screen at its pause.
+  void first_then_second_screen(PtySession& session) {
+    expect_shows(session, first_screen());
+    session.send("x");
+    ASSERT_TRUE(prompt_on(session, 1));
+    expect_shows(session, second_screen());
+  }
 
   // The screens the rules of the display codes make of kBulletin: the clear screen takes the
   // colours of its moment (white on black at the start, green on blue at the second), each
@@ -110,10 +117,7 @@ class PreviewTerminal : public ::testing::Test {
 TEST_F(PreviewTerminal, ClearAndTwoPausesShowThreeScreens) {
   PtySession session(options({"--preview", "menu.ans"}));
   ASSERT_TRUE(prompt_on(session, 2));
-  expect_shows(session, first_screen());
-  session.send("x");
-  ASSERT_TRUE(prompt_on(session, 1));
-  expect_shows(session, second_screen());
+  ASSERT_NO_FATAL_FAILURE(first_then_second_screen(session));
   session.send(" ");
   ASSERT_EQ(session.wait_exit(), exited_with(0));
   expect_shows(session, third_screen());
@@ -165,10 +169,7 @@ TEST_F(PreviewTerminal, ATerminalMadeTooSmallWaitsForItsSize) {
   session.resize(25, 80);
   ASSERT_TRUE(prompt_on(session, 2));
   ASSERT_TRUE(session.wait_until([&] { return session.row_text(0) == "First screen"; }));
-  expect_shows(session, first_screen());
-  session.send("x");
-  ASSERT_TRUE(prompt_on(session, 1));
-  expect_shows(session, second_screen());
+  ASSERT_NO_FATAL_FAILURE(first_then_second_screen(session));
   session.send("q");
   ASSERT_EQ(session.wait_exit(), exited_with(0));
 }

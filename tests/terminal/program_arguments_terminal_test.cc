@@ -18,10 +18,7 @@ namespace {
 
 // A board's directory in which either program would change files if it ran.
 void prepare(const TempDir& dir) {
-  write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{}));
-  User sysop;
-  sysop.name = "Sysop";
-  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  write_sysop_only_board(dir);
   write_file(dir.file("out.ans"), "old bulletin");
   write_file(dir.file("out.asc"), "old bulletin");
 }

@@ -17,10 +17,7 @@ namespace tally::testing {
 namespace {
 
 void prepare(const TempDir& dir) {
-  write_file(dir.file("tallymon.cfg"), config_text(ConfigLines{}));
-  User sysop;
-  sysop.name = "Sysop";
-  write_file(dir.file("USERS.DAT"), user_file({sysop}));
+  write_sysop_only_board(dir);
 }
 
 // What went to the terminal, with its line ends turned back into "\n".
